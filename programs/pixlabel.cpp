@@ -1,0 +1,86 @@
+// pixlabel: the vertices of the 2D hull of every selected sample value of
+// one image, in ascending order of value.
+#include <cstdio>
+#include <cstdlib>
+
+#include "imaging.h"
+
+namespace {
+
+// The two chains of one sample value.
+struct LabelHull {
+  int lastL, lastR;
+  int *LX, *LY;
+  int *RX, *RY;
+};
+
+unsigned char object[65536];  // the range table
+int L[65536];                 // first column of a value in the current row; width when unmet
+int R[65536];                 // last column of a value in the current row
+LabelHull *T[65536];          // a value's hull, null until it first occurs
+uint16_t S[65536];            // values met in the current row, in order of first meeting
+
+void *Allocate(size_t count, size_t size) {
+  void *p = count > SIZE_MAX / size ? nullptr : malloc(count * size);
+  if (p == nullptr) Error("memory allocation error.");
+  return p;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3) Error("usage : pixlabel TIFF rangeList");
+  int width, height;
+  ImageRows rows;
+  ReadImageFile(argv[1], &width, &height, nullptr, &rows, nullptr);
+  RangeList(argv[2], 65535, object);
+
+  for (int v = 0; v < 65536; ++v) {
+    L[v] = width;
+    T[v] = nullptr;
+  }
+  for (int r = 0; r < height; ++r) {
+    const uint16_t *row = rows[r];
+    int met = 0;
+    for (int c = 0; c < width; ++c) {
+      uint16_t v = row[c];
+      if (!object[v]) continue;
+      R[v] = c;
+      if (L[v] == width) {
+        S[met++] = v;
+        L[v] = c;
+      }
+    }
+    while (met > 0) {
+      uint16_t v = S[--met];
+      LabelHull *h = T[v];
+      if (h == nullptr) {
+        size_t n = static_cast<size_t>(height - r) + 1;
+        h = static_cast<LabelHull *>(Allocate(1, sizeof(LabelHull)));
+        h->LX = static_cast<int *>(Allocate(n, sizeof(int)));
+        h->LY = static_cast<int *>(Allocate(n, sizeof(int)));
+        h->RX = static_cast<int *>(Allocate(n, sizeof(int)));
+        h->RY = static_cast<int *>(Allocate(n, sizeof(int)));
+        h->LX[0] = h->LX[1] = L[v];
+        h->LY[0] = h->RY[0] = r;
+        h->LY[1] = h->RY[1] = r + 1;
+        h->RX[0] = h->RX[1] = -R[v];
+        h->lastL = h->lastR = 1;
+        T[v] = h;
+      } else {
+        h->lastL = Append(h->lastL, h->LX, h->LY, L[v], r);
+        h->lastR = Append(h->lastR, h->RX, h->RY, -R[v], r);
+      }
+      L[v] = width;
+    }
+  }
+
+  for (int v = 0; v < 65536; ++v) {
+    const LabelHull *h = T[v];
+    if (h == nullptr) continue;
+    printf("%d\t%d\n", v, h->lastL + h->lastR + 2);
+    for (int k = 0; k <= h->lastL; ++k) printf("%d\t%d\n", h->LX[k], h->LY[k]);
+    for (int k = h->lastR; k >= 0; --k) printf("%d\t%d\n", 1 - h->RX[k], h->RY[k]);
+  }
+  return 0;
+}

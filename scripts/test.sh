@@ -1,0 +1,19 @@
+#!/bin/sh
+# Builds the suite and runs every test: once in a normal build, once under
+# AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails.
+set -e
+cd "$(dirname "$0")/.."
+sh scripts/setup.sh cmake make g++ pkg-config libgtest-dev libtiff-dev libtiff-tools
+jobs=$(nproc)
+
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j "$jobs"
+ctest --test-dir build -j "$jobs" --output-on-failure
+
+# The programs leave their memory to the end of the process, and fatal
+# errors end it where they are found, so leaks are not faults here.
+export ASAN_OPTIONS=detect_leaks=0:abort_on_error=1
+export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
+cmake --build build-asan -j "$jobs"
+ctest --test-dir build-asan -j "$jobs" --output-on-failure

@@ -1,0 +1,291 @@
+#include "testcommon.h"
+
+#include <fcntl.h>
+#include <ftw.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <tiffio.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace testcommon {
+
+namespace {
+
+[[noreturn]] void Fail(const std::string &what) { throw std::runtime_error(what); }
+
+std::string TmpRoot() {
+  std::string root = TEST_TMP_DIR;
+  mkdir(root.c_str(), 0777);
+  return root;
+}
+
+int RemoveEntry(const char *path, const struct stat *, int, struct FTW *) { return remove(path); }
+
+}  // namespace
+
+std::string ProgramPath(const std::string &program) { return std::string(PROGRAM_DIR) + "/" + program; }
+
+RunResult Run(const std::string &program, const std::vector<std::string> &args) {
+  return RunPath(ProgramPath(program), args);
+}
+
+RunResult RunPath(const std::string &path, const std::vector<std::string> &args) {
+  TempDir scratch;
+  std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
+  pid_t pid = fork();
+  if (pid < 0) Fail("fork failed");
+  if (pid == 0) {
+    int in = open("/dev/null", O_RDONLY);
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (in < 0 || out < 0 || err < 0) _exit(126);
+    dup2(in, 0);
+    dup2(out, 1);
+    dup2(err, 2);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(path.c_str()));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) Fail("waitpid failed");
+  RunResult r;
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+RunResult RunFunction(const std::function<void()> &fn) {
+  TempDir scratch;
+  std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
+  fflush(stdout);
+  fflush(stderr);
+  pid_t pid = fork();
+  if (pid < 0) Fail("fork failed");
+  if (pid == 0) {
+    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
+    if (out < 0 || err < 0) _exit(126);
+    dup2(out, 1);
+    dup2(err, 2);
+    fn();
+    fflush(stdout);
+    fflush(stderr);
+    _exit(0);
+  }
+  int status = 0;
+  if (waitpid(pid, &status, 0) < 0) Fail("waitpid failed");
+  RunResult r;
+  r.out = ReadFile(outPath);
+  r.err = ReadFile(errPath);
+  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+  return r;
+}
+
+TempDir::TempDir() {
+  std::string pattern = TmpRoot() + "/t-XXXXXX";
+  std::vector<char> buf(pattern.begin(), pattern.end());
+  buf.push_back('\0');
+  if (mkdtemp(buf.data()) == nullptr) Fail("mkdtemp failed");
+  path_ = buf.data();
+}
+
+TempDir::~TempDir() { nftw(path_.c_str(), RemoveEntry, 16, FTW_DEPTH | FTW_PHYS); }
+
+std::string ReadFile(const std::string &path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) Fail("cannot read " + path);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void WriteFile(const std::string &path, const std::string &bytes) {
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) Fail("cannot write " + path);
+}
+
+bool FileExists(const std::string &path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+Image MakeImage(int width, int height, int bits, uint16_t fill) {
+  Image img;
+  img.width = width;
+  img.height = height;
+  img.bits = bits;
+  img.samples.assign(static_cast<size_t>(width) * height, fill);
+  return img;
+}
+
+void WriteTiff(const std::string &path, const Image &img, const TiffOptions &o) {
+  TIFF *tif = TIFFOpen(path.c_str(), o.bigEndian ? "wb" : "wl");
+  if (tif == nullptr) Fail("libtiff cannot create " + path);
+  TIFFSetField(tif, TIFFTAG_IMAGEWIDTH, static_cast<uint32_t>(img.width));
+  TIFFSetField(tif, TIFFTAG_IMAGELENGTH, static_cast<uint32_t>(img.height));
+  TIFFSetField(tif, TIFFTAG_BITSPERSAMPLE, static_cast<uint16_t>(img.bits));
+  TIFFSetField(tif, TIFFTAG_SAMPLESPERPIXEL, static_cast<uint16_t>(1));
+  TIFFSetField(tif, TIFFTAG_PLANARCONFIG, static_cast<uint16_t>(PLANARCONFIG_CONTIG));
+  TIFFSetField(tif, TIFFTAG_PHOTOMETRIC, static_cast<uint16_t>(o.photometric));
+  TIFFSetField(tif, TIFFTAG_COMPRESSION, static_cast<uint16_t>(o.compression));
+  TIFFSetField(tif, TIFFTAG_FILLORDER, static_cast<uint16_t>(o.fillOrder));
+  if (o.predictor != 1) TIFFSetField(tif, TIFFTAG_PREDICTOR, static_cast<uint16_t>(o.predictor));
+  if (o.photometric == PHOTOMETRIC_PALETTE) {
+    size_t n = size_t{1} << img.bits;
+    std::vector<uint16_t> r(n), g(n), b(n);
+    for (size_t i = 0; i < n; ++i) r[i] = g[i] = b[i] = static_cast<uint16_t>(i * 65535 / (n - 1 ? n - 1 : 1));
+    TIFFSetField(tif, TIFFTAG_COLORMAP, r.data(), g.data(), b.data());
+  }
+  TIFFSetField(tif, TIFFTAG_ROWSPERSTRIP,
+               static_cast<uint32_t>(o.rowsPerStrip > 0 ? o.rowsPerStrip : TIFFDefaultStripSize(tif, 0)));
+  tmsize_t rowBytes = TIFFScanlineSize(tif);
+  std::vector<unsigned char> line(static_cast<size_t>(rowBytes) + 2);
+  for (int y = 0; y < img.height; ++y) {
+    std::fill(line.begin(), line.end(), 0);
+    for (int x = 0; x < img.width; ++x) {
+      uint16_t v = img.at(x, y);
+      if (img.bits == 8) {
+        line[x] = static_cast<unsigned char>(v);
+      } else if (img.bits == 16) {
+        memcpy(&line[2 * static_cast<size_t>(x)], &v, 2);  // native order; libtiff swaps
+      } else {
+        for (int b = 0; b < img.bits; ++b) {
+          size_t bit = static_cast<size_t>(x) * img.bits + b;
+          if (v >> (img.bits - 1 - b) & 1) line[bit / 8] |= static_cast<unsigned char>(0x80 >> (bit % 8));
+        }
+      }
+    }
+    if (TIFFWriteScanline(tif, line.data(), static_cast<uint32_t>(y), 0) < 0) Fail("libtiff cannot write " + path);
+  }
+  TIFFClose(tif);
+}
+
+TiffRead ReadTiff(const std::string &path) {
+  TIFF *tif = TIFFOpen(path.c_str(), "r");
+  if (tif == nullptr) Fail("libtiff cannot open " + path);
+  TiffRead r;
+  uint32_t w = 0, h = 0;
+  uint16_t bits = 1, photometric = 0, compression = 1;
+  TIFFGetField(tif, TIFFTAG_IMAGEWIDTH, &w);
+  TIFFGetField(tif, TIFFTAG_IMAGELENGTH, &h);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_BITSPERSAMPLE, &bits);
+  TIFFGetField(tif, TIFFTAG_PHOTOMETRIC, &photometric);
+  TIFFGetFieldDefaulted(tif, TIFFTAG_COMPRESSION, &compression);
+  r.photometric = photometric;
+  r.compression = compression;
+  r.image = MakeImage(static_cast<int>(w), static_cast<int>(h), bits);
+  uint16_t *cr, *cg, *cb;
+  if (photometric == PHOTOMETRIC_PALETTE && TIFFGetField(tif, TIFFTAG_COLORMAP, &cr, &cg, &cb)) {
+    size_t n = size_t{1} << bits;
+    r.red.assign(cr, cr + n);
+    r.green.assign(cg, cg + n);
+    r.blue.assign(cb, cb + n);
+  }
+  std::vector<unsigned char> line(static_cast<size_t>(TIFFScanlineSize(tif)) + 2);
+  for (uint32_t y = 0; y < h; ++y) {
+    if (TIFFReadScanline(tif, line.data(), y, 0) < 0) Fail("libtiff cannot read " + path);
+    for (uint32_t x = 0; x < w; ++x) {
+      uint16_t v = 0;
+      if (bits == 8) {
+        v = line[x];
+      } else if (bits == 16) {
+        memcpy(&v, &line[2 * static_cast<size_t>(x)], 2);
+      } else {
+        for (int b = 0; b < bits; ++b) {
+          size_t bit = static_cast<size_t>(x) * bits + b;
+          v = static_cast<uint16_t>(v << 1 | (line[bit / 8] >> (7 - bit % 8) & 1));
+        }
+      }
+      r.image.at(static_cast<int>(x), static_cast<int>(y)) = v;
+    }
+  }
+  TIFFClose(tif);
+  return r;
+}
+
+TiffBuilder::TiffBuilder(bool bigEndian) : big_(bigEndian) {
+  data_ = big_ ? "MM" : "II";
+  data_ += U16(42);
+  data_ += U32(0);  // patched by Finish
+}
+
+std::string TiffBuilder::U16(uint32_t v) const {
+  std::string s(2, '\0');
+  s[big_ ? 1 : 0] = static_cast<char>(v & 0xff);
+  s[big_ ? 0 : 1] = static_cast<char>(v >> 8 & 0xff);
+  return s;
+}
+
+std::string TiffBuilder::U32(uint32_t v) const {
+  return big_ ? U16(v >> 16) + U16(v & 0xffff) : U16(v & 0xffff) + U16(v >> 16);
+}
+
+uint32_t TiffBuilder::Blob(const std::string &bytes) {
+  uint32_t offset = static_cast<uint32_t>(data_.size());
+  data_ += bytes;
+  if (data_.size() % 2) data_ += '\0';
+  return offset;
+}
+
+void TiffBuilder::Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value) {
+  std::string e = U16(tag) + U16(type) + U32(count);
+  e += type == 3 && count == 1 ? U16(value) + U16(0) : U32(value);
+  entries_.push_back(e);
+}
+
+void TiffBuilder::Shorts(uint16_t tag, const std::vector<uint32_t> &v) {
+  std::string bytes;
+  for (uint32_t x : v) bytes += U16(x);
+  std::string e = U16(tag) + U16(3) + U32(static_cast<uint32_t>(v.size()));
+  if (v.size() <= 2) {
+    bytes.resize(4, '\0');
+    e += bytes;
+  } else {
+    e += U32(Blob(bytes));
+  }
+  entries_.push_back(e);
+}
+
+void TiffBuilder::Longs(uint16_t tag, const std::vector<uint32_t> &v) {
+  std::string bytes;
+  for (uint32_t x : v) bytes += U32(x);
+  std::string e = U16(tag) + U16(4) + U32(static_cast<uint32_t>(v.size()));
+  e += v.size() == 1 ? bytes : U32(Blob(bytes));
+  entries_.push_back(e);
+}
+
+void TiffBuilder::Ascii(uint16_t tag, const std::string &text) {
+  std::string bytes = text + '\0';
+  std::string e = U16(tag) + U16(2) + U32(static_cast<uint32_t>(bytes.size()));
+  if (bytes.size() <= 4) {
+    bytes.resize(4, '\0');
+    e += bytes;
+  } else {
+    e += U32(Blob(bytes));
+  }
+  entries_.push_back(e);
+}
+
+std::string TiffBuilder::Finish() const {
+  std::string out = data_;
+  uint32_t ifd = static_cast<uint32_t>(out.size());
+  out.replace(4, 4, U32(ifd));
+  out += U16(static_cast<uint32_t>(entries_.size()));
+  for (const std::string &e : entries_) out += e;
+  out += U32(0);
+  return out;
+}
+
+}  // namespace testcommon

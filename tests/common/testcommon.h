@@ -1,0 +1,115 @@
+// Helpers shared by every test area: running a program as a user does,
+// scratch directories, and TIFF files written and read by libtiff, which
+// serves as the independent peer of our reader and writer.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace testcommon {
+
+// What a finished program left behind.
+struct RunResult {
+  std::string out;  // standard output
+  std::string err;  // standard error
+  int status = -1;  // exit status, or 128 + signal when it was killed
+};
+
+// Runs a program of the suite by name (from the build's programs directory),
+// with the given arguments and an empty standard input.  Inside a TEST body
+// call it qualified, testcommon::Run, since the fixture has a Run of its own.
+RunResult Run(const std::string &program, const std::vector<std::string> &args);
+
+// Runs any executable by path.
+RunResult RunPath(const std::string &path, const std::vector<std::string> &args);
+
+// Runs fn in a child process, as a stand-in for a program that calls a
+// library function which may end the process; the result has what the child
+// wrote and its exit status (0 when fn returned).
+RunResult RunFunction(const std::function<void()> &fn);
+
+// Path of a program of the suite.
+std::string ProgramPath(const std::string &program);
+
+// A fresh, empty directory under the build tree, removed with its contents
+// when the object goes.
+class TempDir {
+ public:
+  TempDir();
+  ~TempDir();
+  TempDir(const TempDir &) = delete;
+  TempDir &operator=(const TempDir &) = delete;
+  const std::string &path() const { return path_; }
+  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+std::string ReadFile(const std::string &path);
+void WriteFile(const std::string &path, const std::string &bytes);
+bool FileExists(const std::string &path);
+
+// A raster of samples, row-major, for fixtures and read-backs.
+struct Image {
+  int width = 0, height = 0, bits = 8;
+  std::vector<uint16_t> samples;  // width * height, row 0 first
+  uint16_t at(int x, int y) const { return samples[static_cast<size_t>(y) * width + x]; }
+  uint16_t &at(int x, int y) { return samples[static_cast<size_t>(y) * width + x]; }
+};
+
+Image MakeImage(int width, int height, int bits, uint16_t fill = 0);
+
+// How libtiff is asked to store a fixture.
+struct TiffOptions {
+  int compression = 1;       // 1 none, 5 LZW, 32773 PackBits
+  int predictor = 1;         // 1 none, 2 horizontal differencing
+  int fillOrder = 1;         // 1 or 2
+  bool bigEndian = false;    // 'M' 'M' when true
+  int rowsPerStrip = 0;      // 0: libtiff's default
+  int photometric = 1;       // 0 white is zero, 1 black is zero, 3 palette
+};
+
+// Writes img with libtiff; aborts the test on any libtiff failure.
+void WriteTiff(const std::string &path, const Image &img, const TiffOptions &options = {});
+
+// A TIFF file read back by libtiff: the samples, and the colour map when
+// there is one.
+struct TiffRead {
+  Image image;
+  int photometric = -1, compression = -1;
+  std::vector<uint16_t> red, green, blue;
+};
+TiffRead ReadTiff(const std::string &path);
+
+// Builds TIFF files byte by byte, for files no well-behaved writer makes:
+// entries in any order, wrong types and counts, truncations, bad strips.
+class TiffBuilder {
+ public:
+  explicit TiffBuilder(bool bigEndian = false);
+  // Appends raw bytes (padded to an even length) and returns their offset.
+  uint32_t Blob(const std::string &bytes);
+  // One directory entry, with the 4 value bytes given as a number that is
+  // stored left-justified for SHORT (type 3) and whole for other types.
+  void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value);
+  void Short(uint16_t tag, uint16_t v) { Entry(tag, 3, 1, v); }
+  void Long(uint16_t tag, uint32_t v) { Entry(tag, 4, 1, v); }
+  // SHORT or LONG arrays, in the entry when they fit, else in a blob.
+  void Shorts(uint16_t tag, const std::vector<uint32_t> &v);
+  void Longs(uint16_t tag, const std::vector<uint32_t> &v);
+  void Ascii(uint16_t tag, const std::string &text);  // text plus its NUL
+  // The file: header, blobs, then the directory.
+  std::string Finish() const;
+  // A 16-bit or 32-bit number in the file's byte order.
+  std::string U16(uint32_t v) const;
+  std::string U32(uint32_t v) const;
+
+ private:
+  bool big_;
+  std::string data_;
+  std::vector<std::string> entries_;
+};
+
+}  // namespace testcommon
