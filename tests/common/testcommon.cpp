@@ -36,36 +36,11 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args) 
   return RunPath(ProgramPath(program), args);
 }
 
-RunResult RunPath(const std::string &path, const std::vector<std::string> &args) {
-  TempDir scratch;
-  std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
-  pid_t pid = fork();
-  if (pid < 0) Fail("fork failed");
-  if (pid == 0) {
-    int in = open("/dev/null", O_RDONLY);
-    int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0666);
-    if (in < 0 || out < 0 || err < 0) _exit(126);
-    dup2(in, 0);
-    dup2(out, 1);
-    dup2(err, 2);
-    std::vector<char *> argv;
-    argv.push_back(const_cast<char *>(path.c_str()));
-    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
-    argv.push_back(nullptr);
-    execv(path.c_str(), argv.data());
-    _exit(127);
-  }
-  int status = 0;
-  if (waitpid(pid, &status, 0) < 0) Fail("waitpid failed");
-  RunResult r;
-  r.out = ReadFile(outPath);
-  r.err = ReadFile(errPath);
-  r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-  return r;
-}
+namespace {
 
-RunResult RunFunction(const std::function<void()> &fn) {
+// Runs child in a forked process with standard output and standard error
+// going to files, and collects them with the exit status.
+RunResult InChild(const std::function<void()> &child) {
   TempDir scratch;
   std::string outPath = scratch / "stdout", errPath = scratch / "stderr";
   fflush(stdout);
@@ -78,7 +53,7 @@ RunResult RunFunction(const std::function<void()> &fn) {
     if (out < 0 || err < 0) _exit(126);
     dup2(out, 1);
     dup2(err, 2);
-    fn();
+    child();
     fflush(stdout);
     fflush(stderr);
     _exit(0);
@@ -91,6 +66,24 @@ RunResult RunFunction(const std::function<void()> &fn) {
   r.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
   return r;
 }
+
+}  // namespace
+
+RunResult RunPath(const std::string &path, const std::vector<std::string> &args) {
+  return InChild([&] {
+    int in = open("/dev/null", O_RDONLY);
+    if (in < 0) _exit(126);
+    dup2(in, 0);
+    std::vector<char *> argv;
+    argv.push_back(const_cast<char *>(path.c_str()));
+    for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  });
+}
+
+RunResult RunFunction(const std::function<void()> &fn) { return InChild(fn); }
 
 TempDir::TempDir() {
   std::string pattern = TmpRoot() + "/t-XXXXXX";
