@@ -210,18 +210,27 @@ void TermMPBDecode() {
 }
 
 // LZW with 9- to 12-bit codes, most significant bit first, early width change.
-// The current string sits reversed in a ring, so that a known code is expanded
-// once by following its prefix chain, and the code being defined costs one
-// prepended byte.
+// Strings are decoded into LZWout, a window over the strip's decoded bytes,
+// from which the caller's bytes are copied.  Every code of the table remembers
+// where in the strip its string stood when it was defined, so a known string
+// is one copy from the window.  A string that has slid out of the window is
+// expanded by following its prefix chain back from its last byte instead.
 
-constexpr unsigned kClear = 256, kEOI = 257, kRing = 3839;
+constexpr unsigned kClear = 256, kEOI = 257;
+constexpr size_t kLongest = 3839;  // code 4095 after 3838 one-byte extensions of a byte
+constexpr size_t kWindow = size_t{1} << 20, kKeep = size_t{1} << 16;
 
 uint32_t LZWbuf;
-int LZWnum, LZWlen, LZWmask, LZWrem, LZWbase, LZWsize;
-uint16_t LZWold, LZWcode, LZWlast;
-unsigned char LZWring[kRing];
+int LZWnum, LZWlen, LZWmask;
+uint16_t LZWold, LZWcode, LZWlast;  // LZWlast: first byte of the latest string
 uint16_t LZWHead[4096 - 258];
 unsigned char LZWTail[4096 - 258];
+uint16_t LZWLength[4096 - 258];
+uint64_t LZWPos[4096 - 258];        // strip offset of the string of each code
+unsigned char LZWout[kWindow + 16];  // room for a 16-byte copy past the end
+size_t LZWend, LZWnext;             // bytes decoded into LZWout, bytes handed out
+uint64_t LZWshift;                  // strip offset of LZWout[0]
+uint64_t LZWprev;                   // strip offset of the latest string
 
 void InitLZWDecode(uint32_t offset, uint32_t count) {
   Seek(offset);
@@ -229,9 +238,10 @@ void InitLZWDecode(uint32_t offset, uint32_t count) {
   LZWnum = 0;
   LZWlen = 9;
   LZWmask = 511;
-  LZWrem = 0;
   LZWold = kClear;
   LZWcode = 258;
+  LZWend = LZWnext = 0;
+  LZWshift = 0;
 }
 
 unsigned LZWGetCode() {
@@ -245,7 +255,36 @@ unsigned LZWGetCode() {
   return (LZWbuf >> LZWnum) & static_cast<uint32_t>(LZWmask);
 }
 
-// Decodes the next string into the ring and sets LZWrem to its length.
+unsigned LZWLengthOf(unsigned code) { return code < 256 ? 1 : LZWLength[code - 258]; }
+
+// Writes the string of code, length bytes, to out; returns its first byte.
+unsigned LZWCopy(unsigned code, unsigned length, unsigned char *out) {
+  if (code < 256) {
+    *out = static_cast<unsigned char>(code);
+    return code;
+  }
+  const uint64_t pos = LZWPos[code - 258];
+  if (pos >= LZWshift) {
+    const unsigned char *src = LZWout + (pos - LZWshift);
+    if (length <= 16) {
+      unsigned char t[16];
+      memcpy(t, src, 16);
+      memcpy(out, t, 16);
+    } else {
+      memcpy(out, src, length);
+    }
+    return *out;
+  }
+  unsigned char *p = out + length;
+  while (code > kEOI) {
+    *--p = LZWTail[code - 258];
+    code = LZWHead[code - 258];
+  }
+  *--p = static_cast<unsigned char>(code);
+  return code;
+}
+
+// Decodes the next code and appends its string to LZWout.
 void LZWNextString() {
   unsigned code;
   for (;;) {
@@ -256,65 +295,66 @@ void LZWNextString() {
     LZWmask = 511;
     LZWold = kClear;
   }
+  unsigned char *out = LZWout + LZWend;
+  const uint64_t start = LZWshift + LZWend;
   if (LZWold == kClear) {
     if (code > 255) Error("LZW bad code after clear code.");
-    LZWring[0] = static_cast<unsigned char>(code);
-    LZWbase = 0;
-    LZWsize = 1;
+    *out = static_cast<unsigned char>(code);
     LZWlast = static_cast<uint16_t>(code);
     LZWcode = 258;
-    LZWrem = 1;
     LZWold = static_cast<uint16_t>(code);
+    LZWprev = start;
+    ++LZWend;
     return;
   }
   if (LZWcode == 4096) Error("LZW missing clear code.");
   if (code > LZWcode) Error("LZW bad code.");
+  const unsigned oldLength = LZWLengthOf(LZWold);
+  unsigned length;
   if (code < LZWcode) {
-    int i = 0;
-    unsigned c = code;
-    while (c > kEOI) {
-      LZWring[i++] = LZWTail[c - 258];
-      c = LZWHead[c - 258];
-    }
-    LZWring[i++] = static_cast<unsigned char>(c);
-    LZWlast = static_cast<uint16_t>(c);
-    LZWbase = 0;
-    LZWsize = i;
+    length = LZWLengthOf(code);
+    LZWlast = static_cast<uint16_t>(LZWCopy(code, length, out));
   } else {
-    LZWbase = (LZWbase + kRing - 1) % kRing;
-    LZWring[LZWbase] = static_cast<unsigned char>(LZWlast);
-    ++LZWsize;
+    // The code being defined: the latest string and its own first byte.
+    length = oldLength + 1;
+    LZWCopy(LZWold, oldLength, out);
+    out[oldLength] = static_cast<unsigned char>(LZWlast);
   }
-  LZWrem = LZWsize;
-  LZWHead[LZWcode - 258] = LZWold;
-  LZWTail[LZWcode - 258] = static_cast<unsigned char>(LZWlast);
+  const unsigned entry = LZWcode - 258u;
+  LZWHead[entry] = LZWold;
+  LZWTail[entry] = static_cast<unsigned char>(LZWlast);
+  LZWLength[entry] = static_cast<uint16_t>(oldLength + 1);
+  LZWPos[entry] = LZWprev;
   ++LZWcode;
   if (LZWcode == LZWmask && LZWlen <= 11) {
     ++LZWlen;
     LZWmask = 2 * LZWmask + 1;
   }
   LZWold = static_cast<uint16_t>(code);
+  LZWprev = start;
+  LZWend += length;
 }
 
 void LZWDecode(unsigned char *dst, size_t n) {
-  while (n > 0) {
-    if (LZWrem == 0) LZWNextString();
-    // The string's bytes come out first byte first, from the far end down.
-    int k = static_cast<size_t>(LZWrem) < n ? LZWrem : static_cast<int>(n);
-    int i = LZWbase + LZWrem - 1;
-    if (i >= static_cast<int>(kRing)) i -= kRing;
-    for (int t = 0; t < k; ++t) {
-      dst[t] = LZWring[i];
-      if (--i < 0) i = kRing - 1;
+  while (LZWend - LZWnext < n) {
+    if (LZWend + kLongest > kWindow) {
+      // Hand out what is decoded, then keep only the latest bytes.
+      size_t k = LZWend - LZWnext;
+      memcpy(dst, LZWout + LZWnext, k);
+      dst += k;
+      n -= k;
+      memmove(LZWout, LZWout + LZWend - kKeep, kKeep);
+      LZWshift += LZWend - kKeep;
+      LZWend = LZWnext = kKeep;
     }
-    LZWrem -= k;
-    dst += k;
-    n -= static_cast<size_t>(k);
+    LZWNextString();
   }
+  memcpy(dst, LZWout + LZWnext, n);
+  LZWnext += n;
 }
 
 void TermLZWDecode() {
-  if (LZWrem > 0) {
+  if (LZWnext < LZWend) {
     Warning("LZW too many data");
     return;
   }
