@@ -4,6 +4,7 @@
 #include <cstdlib>
 
 #include "imaging.h"
+#include "row_values.h"
 
 namespace {
 
@@ -40,17 +41,7 @@ int main(int argc, char **argv) {
     T[v] = nullptr;
   }
   for (int r = 0; r < height; ++r) {
-    const uint16_t *row = rows[r];
-    int met = 0;
-    for (int c = 0; c < width; ++c) {
-      uint16_t v = row[c];
-      if (!object[v]) continue;
-      R[v] = c;
-      if (L[v] == width) {
-        S[met++] = v;
-        L[v] = c;
-      }
-    }
+    int met = ScanRowValues(rows[r], width, object, L, R, S);
     while (met > 0) {
       uint16_t v = S[--met];
       LabelHull *h = T[v];
