@@ -28,7 +28,7 @@ int Append(int last, int *X, int *Y, int x, int y);
 int ReadImageFile(const char *path, int *width, int *height, int *bitsPerSample,
                   ImageRows *rows, char **description);
 
-// Builds the list of slice paths from a directory and a name specification
+// Builds the list of slice paths from a directory and a naming argument
 // (a name file, an inline list "-a b c", or a listing "-", "--r", "--n",
 // "--rn", "--nr").  Each path is the directory, '/', and the slice name.
 // Every non-null out-pointer receives the largest width, the largest height,
