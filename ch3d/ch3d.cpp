@@ -1,0 +1,1114 @@
+// CH3D: exact 3D convex hull in an engine-owned context.
+//
+// Method: sort the points by x, cut them into groups of four and three,
+// write each group as a tetrahedron or a two-sided triangle from a constant
+// winged-edge table, and merge neighbouring hulls pairwise by wrapping a
+// band of triangles around them.  Five points are decided directly from
+// five orientation tests and a table per visibility mask.  Every geometric
+// decision is an orientation sign computed exactly in fixed-width byte
+// integers; ties are broken by a symbolic perturbation ordered by NAME.
+#include "ch3d.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+namespace {
+
+[[noreturn]] void Error(const char* message) {
+  std::fprintf(stderr, "%s\n", message);
+  std::exit(1);
+}
+
+// ---------------------------------------------------------------------------
+// Byte integers: two's complement, least significant byte first.  Every
+// width is chosen so that no sum of products of int32 inputs can overflow
+// it; only 32-bit intermediate sums are used.
+
+// acc (n bytes) += src (m <= n bytes, sign-extended), or -= when subtract.
+void AddBytes(unsigned char* acc, int n, const unsigned char* src, int m,
+              bool subtract) {
+  const unsigned char fill = (src[m - 1] & 0x80) ? 0xFF : 0x00;
+  const unsigned flip = subtract ? 0xFFu : 0x00u;
+  uint32_t carry = subtract ? 1 : 0;
+  for (int i = 0; i < n; ++i) {
+    const uint32_t b = ((i < m ? src[i] : fill) ^ flip) & 0xFFu;
+    const uint32_t t = acc[i] + b + carry;
+    acc[i] = static_cast<unsigned char>(t & 0xFFu);
+    carry = t >> 8;
+  }
+}
+
+// Subtracts the m unsigned bytes of src from the top bytes of acc, starting
+// at byte `at`; the borrow out of the top byte is dropped.
+void SubBytesAt(unsigned char* acc, int n, int at, const unsigned char* src,
+                int m) {
+  uint32_t carry = 1;
+  for (int i = at; i < n; ++i) {
+    const uint32_t b = (i - at < m ? src[i - at] : 0u) ^ 0xFFu;
+    const uint32_t t = acc[i] + b + carry;
+    acc[i] = static_cast<unsigned char>(t & 0xFFu);
+    carry = t >> 8;
+  }
+}
+
+// out (na + nb bytes) = the unsigned product of the patterns a and b.
+void MulUnsigned(const unsigned char* a, int na, const unsigned char* b,
+                 int nb, unsigned char* out) {
+  std::memset(out, 0, static_cast<size_t>(na + nb));
+  for (int j = 0; j < nb; ++j) {
+    uint32_t carry = 0;
+    for (int i = 0; i < na; ++i) {
+      const uint32_t t = out[i + j] + static_cast<uint32_t>(a[i]) * b[j] + carry;
+      out[i + j] = static_cast<unsigned char>(t & 0xFFu);
+      carry = t >> 8;
+    }
+    out[j + na] = static_cast<unsigned char>(carry);
+  }
+}
+
+void ToBytes(int32_t v, unsigned char out[4]) {
+  const uint32_t u = static_cast<uint32_t>(v);
+  for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(u >> (8 * i));
+}
+
+// out = a x b, 8 bytes.
+void Mul_2(int32_t a, int32_t b, unsigned char out[8]) {
+  unsigned char A[4], B[4];
+  ToBytes(a, A);
+  ToBytes(b, B);
+  MulUnsigned(A, 4, B, 4, out);
+  // The unsigned pattern of a negative value is the value plus 2^32.
+  if (a < 0) SubBytesAt(out, 8, 4, B, 4);
+  if (b < 0) SubBytesAt(out, 8, 4, A, 4);
+}
+
+// out = a x b x c, 12 bytes.
+void Mul_3(int32_t a, int32_t b, int32_t c, unsigned char out[12]) {
+  unsigned char T[8], C[4];
+  Mul_2(a, b, T);
+  ToBytes(c, C);
+  MulUnsigned(T, 8, C, 4, out);
+  if (c < 0) SubBytesAt(out, 12, 4, T, 8);
+  if (T[7] & 0x80) SubBytesAt(out, 12, 8, C, 4);
+}
+
+// out = det of the rows (X, Y, Z) of points i, j, k, 13 bytes.
+void Det(int i, int j, int k, const int32_t* X, const int32_t* Y,
+         const int32_t* Z, unsigned char out[13]) {
+  unsigned char t[12];
+  std::memset(out, 0, 13);
+  Mul_3(X[i], Y[j], Z[k], t); AddBytes(out, 13, t, 12, false);
+  Mul_3(X[j], Y[k], Z[i], t); AddBytes(out, 13, t, 12, false);
+  Mul_3(X[k], Y[i], Z[j], t); AddBytes(out, 13, t, 12, false);
+  Mul_3(X[i], Y[k], Z[j], t); AddBytes(out, 13, t, 12, true);
+  Mul_3(X[j], Y[i], Z[k], t); AddBytes(out, 13, t, 12, true);
+  Mul_3(X[k], Y[j], Z[i], t); AddBytes(out, 13, t, 12, true);
+}
+
+int SignOf(const unsigned char* v, int n) {
+  if (v[n - 1] & 0x80) return -1;
+  for (int i = 0; i < n; ++i)
+    if (v[i] != 0) return 1;
+  return 0;
+}
+
+// Exact sign of det[q1-q0; q2-q0; q3-q0], from the 4 x 4 determinant with a
+// column of ones, so that no coordinate difference (33 bits) is formed.
+int JD1SSS(const int q[4], const int32_t* X, const int32_t* Y,
+           const int32_t* Z) {
+  unsigned char r[13], d[13];
+  std::memset(r, 0, 13);
+  Det(q[1], q[2], q[3], X, Y, Z, d); AddBytes(r, 13, d, 13, false);
+  Det(q[0], q[2], q[3], X, Y, Z, d); AddBytes(r, 13, d, 13, true);
+  Det(q[0], q[1], q[3], X, Y, Z, d); AddBytes(r, 13, d, 13, false);
+  Det(q[0], q[1], q[2], X, Y, Z, d); AddBytes(r, 13, d, 13, true);
+  return SignOf(r, 13);
+}
+
+// Exact 2D orientation of a, b, c in (P, Q).
+int JSD1SS(int a, int b, int c, const int32_t* P, const int32_t* Q) {
+  unsigned char r[9], t[8];
+  std::memset(r, 0, 9);
+  Mul_2(P[a], Q[b], t); AddBytes(r, 9, t, 8, false);
+  Mul_2(P[b], Q[c], t); AddBytes(r, 9, t, 8, false);
+  Mul_2(P[c], Q[a], t); AddBytes(r, 9, t, 8, false);
+  Mul_2(P[a], Q[c], t); AddBytes(r, 9, t, 8, true);
+  Mul_2(P[b], Q[a], t); AddBytes(r, 9, t, 8, true);
+  Mul_2(P[c], Q[b], t); AddBytes(r, 9, t, 8, true);
+  return SignOf(r, 9);
+}
+
+// +1 / -1 / 0 as u is greater than, smaller than or equal to v.
+int Compare(int32_t u, int32_t v) { return u > v ? 1 : (u < v ? -1 : 0); }
+
+// Perturbed 2D orientation: never 0.  The points are put in key order
+// (tracking the parity), and a zero determinant is resolved by the leading
+// terms of the perturbation in which a smaller key weighs more.
+int ITLEFT(int a, int b, int c, const int32_t* P, const int32_t* Q,
+           const uint32_t* NAME) {
+  int s[3] = {a, b, c};
+  int sign = 1;
+  for (int pass = 2; pass >= 1; --pass)
+    for (int i = 0; i < pass; ++i)
+      if (NAME[s[i]] > NAME[s[i + 1]]) {
+        std::swap(s[i], s[i + 1]);
+        sign = -sign;
+      }
+  const int t = JSD1SS(s[0], s[1], s[2], P, Q);
+  if (t != 0) return sign * t;
+  if (Q[s[1]] > Q[s[2]]) return sign;
+  if (Q[s[1]] < Q[s[2]]) return -sign;
+  if (Q[s[2]] > Q[s[0]]) return sign;
+  if (Q[s[2]] < Q[s[0]]) return -sign;
+  return P[s[1]] < P[s[2]] ? sign : -sign;
+}
+
+// Perturbed 3D orientation: never 0.
+int JORSSS(const int q[4], const int32_t* X, const int32_t* Y,
+           const int32_t* Z, const uint32_t* NAME) {
+  int p[4] = {q[0], q[1], q[2], q[3]};
+  int sign = 1;
+  for (int pass = 3; pass >= 1; --pass)
+    for (int i = 0; i < pass; ++i)
+      if (NAME[p[i]] > NAME[p[i + 1]]) {
+        std::swap(p[i], p[i + 1]);
+        sign = -sign;
+      }
+  const int a = p[0], b = p[1], c = p[2], d = p[3];
+
+  // Floating filter in extended precision.  The differences are exact; the
+  // bound is far above the rounding error of S for any int32 input, so the
+  // filter never contradicts the exact sign.
+  typedef long double LD;
+  const LD dx1 = static_cast<LD>(X[b]) - X[a], dy1 = static_cast<LD>(Y[b]) - Y[a],
+           dz1 = static_cast<LD>(Z[b]) - Z[a];
+  const LD dx2 = static_cast<LD>(X[c]) - X[a], dy2 = static_cast<LD>(Y[c]) - Y[a],
+           dz2 = static_cast<LD>(Z[c]) - Z[a];
+  const LD dx3 = static_cast<LD>(X[d]) - X[a], dy3 = static_cast<LD>(Y[d]) - Y[a],
+           dz3 = static_cast<LD>(Z[d]) - Z[a];
+  const LD T1 = (dx1 * dy2) * dz3, T2 = (dx2 * dy3) * dz1,
+           T3 = (dx3 * dy1) * dz2, T4 = (dy2 * dx3) * dz1,
+           T5 = (dx2 * dy1) * dz3, T6 = (dx1 * dy3) * dz2;
+  const LD S = T1 + T2 + T3 - T4 - T5 - T6;
+  LD m = 1;
+  for (LD t : {T1, T2, T3, T4, T5, T6}) m = std::max(m, t < 0 ? -t : t);
+  const LD B = m * static_cast<LD>(1e-13);
+  if (S < -B) return -sign;
+  if (S > B) return sign;
+
+  const int sorted[4] = {a, b, c, d};
+  const int v = JD1SSS(sorted, X, Y, Z);
+  if (v != 0) return sign * v;
+
+  // The leading non-zero term of the perturbation; the terms that the ones
+  // before them force to zero are left out.
+  int t;
+  if ((t = -JSD1SS(b, c, d, Y, Z)) != 0) return sign * t;
+  if ((t = JSD1SS(a, c, d, Y, Z)) != 0) return sign * t;
+  if ((t = -JSD1SS(a, b, d, Y, Z)) != 0) return sign * t;
+  if ((t = JSD1SS(b, c, d, X, Z)) != 0) return sign * t;
+  if ((t = Compare(Z[c], Z[d])) != 0) return sign * t;
+  if ((t = Compare(Z[d], Z[b])) != 0) return sign * t;
+  if ((t = -JSD1SS(a, c, d, X, Z)) != 0) return sign * t;
+  if ((t = Compare(Z[a], Z[d])) != 0) return sign * t;
+  if ((t = JSD1SS(a, b, d, X, Z)) != 0) return sign * t;
+  if ((t = -JSD1SS(b, c, d, X, Y)) != 0) return sign * t;
+  if ((t = Compare(Y[d], Y[c])) != 0) return sign * t;
+  if ((t = Compare(Y[b], Y[d])) != 0) return sign * t;
+  return X[c] >= X[d] ? sign : -sign;
+}
+
+// ---------------------------------------------------------------------------
+// Winged-edge tables.  A row is one edge: V1, V2 index the vertex list given
+// to Set, F1, F2 the faces just taken, W1..W4 the edges just taken.
+
+struct Row {
+  int v1, v2, f1, f2, w1, w2, w3, w4;
+};
+
+// Two-sided triangle: face 0 bounded by 0, 1, 2 and face 1 by 0, 2, 1.
+const Row DIHED[3] = {
+    {0, 1, 1, 0, 2, 2, 1, 1},
+    {1, 2, 1, 0, 0, 0, 2, 2},
+    {2, 0, 1, 0, 1, 1, 0, 0},
+};
+
+// The faces of a tetrahedron 0..3; face t leaves out vertex 3, 2, 0, 1.
+const int CW_V_T[4][3] = {{0, 2, 1}, {1, 3, 0}, {2, 3, 1}, {0, 3, 2}};
+
+// Tetrahedron of positive orientation: face t bounded by CW_V_T row t.
+const Row R_0[6] = {
+    {0, 1, 0, 1, 2, 3, 4, 1},
+    {1, 2, 0, 2, 0, 4, 5, 2},
+    {2, 0, 0, 3, 1, 5, 3, 0},
+    {0, 3, 1, 3, 0, 2, 5, 4},
+    {3, 1, 1, 2, 3, 5, 1, 0},
+    {3, 2, 2, 3, 4, 3, 2, 1},
+};
+
+// Its mirror image (negative orientation).  Every L_ table is its R_ twin
+// with F1/F2, W1/W2 and W3/W4 exchanged in each row.
+const Row L_0[6] = {
+    {0, 1, 1, 0, 3, 2, 1, 4},
+    {1, 2, 2, 0, 4, 0, 2, 5},
+    {2, 0, 3, 0, 5, 1, 0, 3},
+    {0, 3, 3, 1, 2, 0, 4, 5},
+    {3, 1, 2, 1, 5, 3, 0, 1},
+    {3, 2, 3, 2, 3, 4, 1, 2},
+};
+
+// Bipyramids of the five-point case, named by the mask of the faces of the
+// tetrahedron 0..3 that vertex 4 sees; those faces are replaced by the
+// triangles that join their outer edges to vertex 4.
+const Row R_2[9] = {
+    {0, 1, 0, 1, 2, 6, 7, 1},
+    {1, 2, 0, 2, 0, 4, 5, 2},
+    {2, 0, 0, 3, 1, 5, 3, 0},
+    {0, 3, 4, 3, 6, 2, 5, 8},
+    {3, 1, 5, 2, 8, 5, 1, 7},
+    {3, 2, 2, 3, 4, 3, 2, 1},
+    {0, 4, 1, 4, 0, 3, 8, 7},
+    {4, 1, 1, 5, 6, 8, 4, 0},
+    {3, 4, 4, 5, 3, 4, 7, 6},
+};
+const Row R_4[9] = {
+    {0, 1, 0, 1, 2, 3, 4, 1},
+    {1, 2, 0, 2, 0, 6, 7, 2},
+    {2, 0, 0, 3, 1, 5, 3, 0},
+    {0, 3, 1, 3, 0, 2, 5, 4},
+    {3, 1, 1, 4, 3, 8, 6, 0},
+    {3, 2, 5, 3, 8, 3, 2, 7},
+    {1, 4, 2, 4, 1, 4, 8, 7},
+    {4, 2, 2, 5, 6, 8, 5, 1},
+    {3, 4, 4, 5, 4, 5, 7, 6},
+};
+const Row R_5[9] = {
+    {0, 1, 0, 1, 6, 3, 4, 1},
+    {1, 4, 0, 2, 0, 4, 7, 6},
+    {2, 0, 5, 3, 8, 5, 3, 6},
+    {0, 3, 1, 3, 0, 2, 5, 4},
+    {3, 1, 1, 2, 3, 7, 1, 0},
+    {3, 2, 4, 3, 7, 3, 2, 8},
+    {4, 0, 0, 5, 1, 8, 2, 0},
+    {3, 4, 2, 4, 4, 5, 8, 1},
+    {2, 4, 4, 5, 5, 2, 6, 7},
+};
+const Row R_6[9] = {
+    {0, 1, 0, 5, 2, 6, 8, 1},
+    {1, 2, 0, 4, 0, 8, 7, 2},
+    {2, 0, 0, 3, 1, 5, 3, 0},
+    {0, 3, 1, 3, 6, 2, 5, 4},
+    {3, 4, 1, 2, 3, 5, 7, 6},
+    {3, 2, 2, 3, 4, 3, 2, 7},
+    {4, 0, 1, 5, 4, 8, 0, 3},
+    {2, 4, 2, 4, 5, 1, 8, 4},
+    {1, 4, 4, 5, 1, 0, 6, 7},
+};
+const Row R_8[9] = {
+    {0, 1, 0, 1, 2, 3, 4, 1},
+    {1, 2, 0, 2, 0, 4, 5, 2},
+    {2, 0, 0, 3, 1, 6, 7, 0},
+    {0, 3, 1, 5, 0, 7, 8, 4},
+    {3, 1, 1, 2, 3, 5, 1, 0},
+    {3, 2, 2, 4, 4, 8, 6, 1},
+    {2, 4, 3, 4, 2, 5, 8, 7},
+    {4, 0, 3, 5, 6, 8, 3, 2},
+    {3, 4, 4, 5, 5, 3, 7, 6},
+};
+const Row R_9[9] = {
+    {0, 1, 5, 1, 8, 3, 4, 6},
+    {1, 2, 0, 2, 6, 4, 5, 2},
+    {2, 4, 0, 3, 1, 5, 7, 6},
+    {0, 3, 1, 4, 0, 8, 7, 4},
+    {3, 1, 1, 2, 3, 5, 1, 0},
+    {3, 2, 2, 3, 4, 7, 2, 1},
+    {4, 1, 0, 5, 2, 8, 0, 1},
+    {3, 4, 3, 4, 5, 3, 8, 2},
+    {0, 4, 4, 5, 3, 0, 6, 7},
+};
+const Row R_a[9] = {
+    {0, 1, 0, 1, 2, 3, 6, 1},
+    {1, 2, 0, 2, 0, 4, 5, 2},
+    {2, 0, 0, 3, 1, 7, 3, 0},
+    {0, 4, 1, 3, 0, 2, 7, 6},
+    {3, 1, 5, 2, 8, 5, 1, 6},
+    {3, 2, 2, 4, 4, 8, 7, 1},
+    {4, 1, 1, 5, 3, 8, 4, 0},
+    {2, 4, 3, 4, 2, 5, 8, 3},
+    {3, 4, 4, 5, 5, 4, 6, 7},
+};
+const Row R_c[9] = {
+    {0, 1, 0, 1, 2, 3, 4, 1},
+    {1, 2, 0, 5, 0, 6, 8, 2},
+    {2, 0, 0, 4, 1, 8, 7, 0},
+    {0, 3, 1, 3, 0, 7, 5, 4},
+    {3, 1, 1, 2, 3, 5, 6, 0},
+    {3, 4, 2, 3, 4, 3, 7, 6},
+    {4, 1, 2, 5, 5, 8, 1, 4},
+    {0, 4, 3, 4, 3, 2, 8, 5},
+    {2, 4, 4, 5, 2, 1, 6, 7},
+};
+const Row L_2[9] = {
+    {0, 1, 1, 0, 6, 2, 1, 7},
+    {1, 2, 2, 0, 4, 0, 2, 5},
+    {2, 0, 3, 0, 5, 1, 0, 3},
+    {0, 3, 3, 4, 2, 6, 8, 5},
+    {3, 1, 2, 5, 5, 8, 7, 1},
+    {3, 2, 3, 2, 3, 4, 1, 2},
+    {0, 4, 4, 1, 3, 0, 7, 8},
+    {4, 1, 5, 1, 8, 6, 0, 4},
+    {3, 4, 5, 4, 4, 3, 6, 7},
+};
+const Row L_4[9] = {
+    {0, 1, 1, 0, 3, 2, 1, 4},
+    {1, 2, 2, 0, 6, 0, 2, 7},
+    {2, 0, 3, 0, 5, 1, 0, 3},
+    {0, 3, 3, 1, 2, 0, 4, 5},
+    {3, 1, 4, 1, 8, 3, 0, 6},
+    {3, 2, 3, 5, 3, 8, 7, 2},
+    {1, 4, 4, 2, 4, 1, 7, 8},
+    {4, 2, 5, 2, 8, 6, 1, 5},
+    {3, 4, 5, 4, 5, 4, 6, 7},
+};
+const Row L_5[9] = {
+    {0, 1, 1, 0, 3, 6, 1, 4},
+    {1, 4, 2, 0, 4, 0, 6, 7},
+    {2, 0, 3, 5, 5, 8, 6, 3},
+    {0, 3, 3, 1, 2, 0, 4, 5},
+    {3, 1, 2, 1, 7, 3, 0, 1},
+    {3, 2, 3, 4, 3, 7, 8, 2},
+    {4, 0, 5, 0, 8, 1, 0, 2},
+    {3, 4, 4, 2, 5, 4, 1, 8},
+    {2, 4, 5, 4, 2, 5, 7, 6},
+};
+const Row L_6[9] = {
+    {0, 1, 5, 0, 6, 2, 1, 8},
+    {1, 2, 4, 0, 8, 0, 2, 7},
+    {2, 0, 3, 0, 5, 1, 0, 3},
+    {0, 3, 3, 1, 2, 6, 4, 5},
+    {3, 4, 2, 1, 5, 3, 6, 7},
+    {3, 2, 3, 2, 3, 4, 7, 2},
+    {4, 0, 5, 1, 8, 4, 3, 0},
+    {2, 4, 4, 2, 1, 5, 4, 8},
+    {1, 4, 5, 4, 0, 1, 7, 6},
+};
+const Row L_8[9] = {
+    {0, 1, 1, 0, 3, 2, 1, 4},
+    {1, 2, 2, 0, 4, 0, 2, 5},
+    {2, 0, 3, 0, 6, 1, 0, 7},
+    {0, 3, 5, 1, 7, 0, 4, 8},
+    {3, 1, 2, 1, 5, 3, 0, 1},
+    {3, 2, 4, 2, 8, 4, 1, 6},
+    {2, 4, 4, 3, 5, 2, 7, 8},
+    {4, 0, 5, 3, 8, 6, 2, 3},
+    {3, 4, 5, 4, 3, 5, 6, 7},
+};
+const Row L_9[9] = {
+    {0, 1, 1, 5, 3, 8, 6, 4},
+    {1, 2, 2, 0, 4, 6, 2, 5},
+    {2, 4, 3, 0, 5, 1, 6, 7},
+    {0, 3, 4, 1, 8, 0, 4, 7},
+    {3, 1, 2, 1, 5, 3, 0, 1},
+    {3, 2, 3, 2, 7, 4, 1, 2},
+    {4, 1, 5, 0, 8, 2, 1, 0},
+    {3, 4, 4, 3, 3, 5, 2, 8},
+    {0, 4, 5, 4, 0, 3, 7, 6},
+};
+const Row L_a[9] = {
+    {0, 1, 1, 0, 3, 2, 1, 6},
+    {1, 2, 2, 0, 4, 0, 2, 5},
+    {2, 0, 3, 0, 7, 1, 0, 3},
+    {0, 4, 3, 1, 2, 0, 6, 7},
+    {3, 1, 2, 5, 5, 8, 6, 1},
+    {3, 2, 4, 2, 8, 4, 1, 7},
+    {4, 1, 5, 1, 8, 3, 0, 4},
+    {2, 4, 4, 3, 5, 2, 3, 8},
+    {3, 4, 5, 4, 4, 5, 7, 6},
+};
+const Row L_c[9] = {
+    {0, 1, 1, 0, 3, 2, 1, 4},
+    {1, 2, 5, 0, 6, 0, 2, 8},
+    {2, 0, 4, 0, 8, 1, 0, 7},
+    {0, 3, 3, 1, 7, 0, 4, 5},
+    {3, 1, 2, 1, 5, 3, 0, 6},
+    {3, 4, 3, 2, 3, 4, 6, 7},
+    {4, 1, 5, 2, 8, 5, 4, 1},
+    {0, 4, 4, 3, 2, 3, 5, 8},
+    {2, 4, 5, 4, 1, 2, 7, 6},
+};
+
+// ---------------------------------------------------------------------------
+// Cells and base hulls.
+
+int TakeFace(CH3D_Context& c) {
+  const int f = c.IFFREE;
+  if (f < 0) Error("too many faces.");
+  c.IFFREE = c.FEDGE[f];
+  return f;
+}
+
+int TakeEdge(CH3D_Context& c) {
+  const int e = c.IEFREE;
+  if (e < 0) Error("too many edges.");
+  c.IEFREE = c.V1[e];
+  return e;
+}
+
+// Writes one base hull from a table: the vertex ring in list order, nf face
+// cells and ne edge cells taken from the free lists in order, then the rows.
+// The last row that names a face or vertex decides its FEDGE or VEDGE.
+void Set(CH3D_Context& c, int nv, const int* verts, int nf, int* faces, int ne,
+         int* edges, const Row* table) {
+  for (int i = 0; i < nv; ++i) {
+    c.VNEXT[verts[i]] = verts[(i + 1) % nv];
+    c.VPREV[verts[i]] = verts[(i + nv - 1) % nv];
+  }
+  for (int i = 0; i < nf; ++i) faces[i] = TakeFace(c);
+  for (int i = 0; i < ne; ++i) edges[i] = TakeEdge(c);
+  for (int j = 0; j < ne; ++j) {
+    const Row& r = table[j];
+    const int e = edges[j];
+    c.V1[e] = verts[r.v1];
+    c.V2[e] = verts[r.v2];
+    c.F1[e] = faces[r.f1];
+    c.F2[e] = faces[r.f2];
+    c.FEDGE[c.F1[e]] = e;
+    c.FEDGE[c.F2[e]] = e;
+    c.VEDGE[c.V1[e]] = e;
+    c.VEDGE[c.V2[e]] = e;
+    c.W1[e] = edges[r.w1];
+    c.W2[e] = edges[r.w2];
+    c.W3[e] = edges[r.w3];
+    c.W4[e] = edges[r.w4];
+  }
+}
+
+void SetTetrahedron(CH3D_Context& c, const int verts[4], bool rightHanded) {
+  int faces[4], edges[6];
+  Set(c, 4, verts, 4, faces, 6, edges, rightHanded ? R_0 : L_0);
+}
+
+void SetBipyramid(CH3D_Context& c, const int verts[5], const Row* table) {
+  int faces[6], edges[9];
+  Set(c, 5, verts, 6, faces, 9, edges, table);
+}
+
+// Sorts ORDER[lo..hi-1] (0-based, hi exclusive).  Keys are distinct, so the
+// result is unique; the sort works in place.
+void Sort_X(CH3D_Context& c, uint32_t lo, uint32_t hi) {
+  const int32_t* X = c.X;
+  const uint32_t* NAME = c.NAME;
+  std::sort(c.ORDER + lo, c.ORDER + hi, [X, NAME](int p, int q) {
+    if (X[p] != X[q]) return X[p] < X[q];
+    return NAME[p] > NAME[q];
+  });
+}
+
+void Sort_NAME(CH3D_Context& c, uint32_t lo, uint32_t hi) {
+  const uint32_t* NAME = c.NAME;
+  std::sort(c.ORDER + lo, c.ORDER + hi,
+            [NAME](int p, int q) { return NAME[p] < NAME[q]; });
+}
+
+int Orientation(const CH3D_Context& c, int p0, int p1, int p2, int p3) {
+  const int q[4] = {p0, p1, p2, p3};
+  return JORSSS(q, c.X, c.Y, c.Z, c.NAME);
+}
+
+// The five-point case: which faces of the tetrahedron P0..P3 the last point
+// in x order sees decides the whole hull.
+void CH5P(CH3D_Context& c) {
+  const int* P = c.ORDER;
+  const int q = Orientation(c, P[0], P[1], P[2], P[3]);
+  int mask = 0;
+  for (int t = 0; t < 4; ++t) {
+    const int m = Orientation(c, P[CW_V_T[t][0]], P[CW_V_T[t][1]],
+                              P[CW_V_T[t][2]], P[4]);
+    if (m == q) mask |= 1 << t;
+  }
+  const bool right = q > 0;
+  const int all[5] = {P[0], P[1], P[2], P[3], P[4]};
+  const Row* table = nullptr;
+  switch (mask) {
+    case 0x2: table = right ? R_2 : L_2; break;
+    case 0x4: table = right ? R_4 : L_4; break;
+    case 0x5: table = right ? R_5 : L_5; break;
+    case 0x6: table = right ? R_6 : L_6; break;
+    case 0x8: table = right ? R_8 : L_8; break;
+    case 0x9: table = right ? R_9 : L_9; break;
+    case 0xa: table = right ? R_a : L_a; break;
+    case 0xc: table = right ? R_c : L_c; break;
+    case 0x7: {
+      const int v[4] = {P[0], P[4], P[2], P[3]};
+      SetTetrahedron(c, v, right);
+      return;
+    }
+    case 0xd: {
+      const int v[4] = {P[0], P[1], P[4], P[3]};
+      SetTetrahedron(c, v, right);
+      return;
+    }
+    case 0xe: {
+      const int v[4] = {P[0], P[1], P[2], P[4]};
+      SetTetrahedron(c, v, right);
+      return;
+    }
+    default:
+      Error(right ? "unexpected right-handed system in CH5P."
+                  : "unexpected left-handed system in CH5P.");
+  }
+  SetBipyramid(c, all, table);
+}
+
+// ---------------------------------------------------------------------------
+// Merge of two hulls.
+
+int Other(const CH3D_Context& c, int e, int v) {
+  return c.V1[e] == v ? c.V2[e] : c.V1[e];
+}
+int CcwNext(const CH3D_Context& c, int e, int v) {
+  return c.V1[e] == v ? c.W2[e] : c.W4[e];
+}
+int CwNext(const CH3D_Context& c, int e, int v) {
+  return c.V1[e] == v ? c.W1[e] : c.W3[e];
+}
+// The face between e and its counter-clockwise successor about v.
+int FaceAfter(const CH3D_Context& c, int e, int v) {
+  return c.V1[e] == v ? c.F2[e] : c.F1[e];
+}
+// The face between e and its clockwise successor about v.
+int FaceBefore(const CH3D_Context& c, int e, int v) {
+  return c.V1[e] == v ? c.F1[e] : c.F2[e];
+}
+
+// The vertices of face f, counter-clockwise seen from outside.
+void FaceVertices(const CH3D_Context& c, int f, int P[3]) {
+  const int e = c.FEDGE[f];
+  int next;
+  if (c.F1[e] == f) {
+    P[0] = c.V2[e];
+    P[1] = c.V1[e];
+    next = c.W1[e];
+  } else {
+    P[0] = c.V1[e];
+    P[1] = c.V2[e];
+    next = c.W3[e];
+  }
+  P[2] = c.F1[next] == f ? c.V1[next] : c.V2[next];
+}
+
+// The edges of face f in boundary order, starting with FEDGE[f].
+void FaceEdges(const CH3D_Context& c, int f, int E[3]) {
+  E[0] = c.FEDGE[f];
+  for (int i = 1; i < 3; ++i)
+    E[i] = c.F1[E[i - 1]] == f ? c.W1[E[i - 1]] : c.W3[E[i - 1]];
+}
+
+// +1 when the outward normal of f points towards larger z (perturbed).
+int Upward(const CH3D_Context& c, int f) {
+  int P[3];
+  FaceVertices(c, f, P);
+  return ITLEFT(P[0], P[1], P[2], c.X, c.Y, c.NAME);
+}
+
+// +1 when p lies outside the plane of f.
+int Visible(const CH3D_Context& c, int f, int p) {
+  int P[3];
+  FaceVertices(c, f, P);
+  return Orientation(c, P[0], P[1], P[2], p);
+}
+
+// Traces the silhouette of the hull in the XY projection from `start`,
+// writing SNEXT (clockwise) and SPREV, and returns the silhouette vertex of
+// largest x (of equal x, the smaller key).
+int SHADOW(CH3D_Context& c, int start) {
+  int v = start;
+  int best = start;
+  for (;;) {
+    const int e0 = c.VEDGE[v];
+    int e = e0;
+    int prev = Upward(c, FaceBefore(c, e0, v));
+    for (;;) {
+      const int cur = Upward(c, FaceAfter(c, e, v));
+      if (prev == 1 && cur == -1) break;
+      e = CcwNext(c, e, v);
+      if (e == e0) Error("no silhouette edge in SHADOW.");
+      prev = cur;
+    }
+    const int w = Other(c, e, v);
+    c.SNEXT[v] = w;
+    c.SPREV[w] = v;
+    if (c.X[w] > c.X[best] || (c.X[w] == c.X[best] && c.NAME[w] < c.NAME[best]))
+      best = w;
+    if (w == start) return best;
+    v = w;
+  }
+}
+
+// Zeroes the marks of every edge and face about the vertices of v0's ring.
+void ClearMarks(CH3D_Context& c, int v0) {
+  int u = v0;
+  do {
+    const int s = c.VEDGE[u];
+    int e = s;
+    do {
+      c.EMARK[e] = 0;
+      c.FMARK[FaceAfter(c, e, u)] = 0;
+      e = CcwNext(c, e, u);
+    } while (e != s);
+    u = c.VNEXT[u];
+  } while (u != v0);
+}
+
+// True when every edge about u has been deleted.
+bool Isolated(const CH3D_Context& c, int u) {
+  const int s = c.VEDGE[u];
+  int e = s;
+  do {
+    if (c.EMARK[e] != 2) return false;
+    e = CcwNext(c, e, u);
+  } while (e != s);
+  return true;
+}
+
+// Removes the region of an old hull that contains face f0 and lies behind
+// the band (it is bounded by seam edges, marked 3), the vertices left
+// without edges (with v not -1: every vertex of v's ring but v), and gives
+// the cells back to the free lists.
+void Delete(CH3D_Context& c, int f0, int v) {
+  int iftop = 0, ietop = 0;
+  c.FSTACK[iftop++] = f0;
+  c.FMARK[f0] = 2;
+  for (int k = 0; k < iftop; ++k) {
+    const int f = c.FSTACK[k];
+    int E[3];
+    FaceEdges(c, f, E);
+    for (int i = 0; i < 3; ++i) {
+      const int e = E[i];
+      if (c.EMARK[e] != 0) continue;
+      if (static_cast<uint32_t>(ietop) >= c.MAXE) Error("edge stack overflow.");
+      c.ESTACK[ietop++] = e;
+      c.EMARK[e] = 2;
+      const int h = c.F1[e] == f ? c.F2[e] : c.F1[e];
+      if (c.FMARK[h] != 2) {
+        if (static_cast<uint32_t>(iftop) >= c.MAXF) Error("face stack overflow.");
+        c.FSTACK[iftop++] = h;
+        c.FMARK[h] = 2;
+      }
+    }
+  }
+
+  int nremove = 0;
+  if (v != -1) {
+    for (int u = c.VNEXT[v]; u != v; u = c.VNEXT[u]) c.ORDER[nremove++] = u;
+  } else {
+    const int u0 = c.V1[c.FEDGE[f0]];
+    int u = u0;
+    do {
+      if (Isolated(c, u)) c.ORDER[nremove++] = u;
+      u = c.VNEXT[u];
+    } while (u != u0);
+  }
+
+  for (int k = 0; k < iftop; ++k) {
+    const int f = c.FSTACK[k];
+    c.FEDGE[f] = c.IFFREE;
+    c.IFFREE = f;
+  }
+  for (int k = 0; k < ietop; ++k) {
+    const int e = c.ESTACK[k];
+    c.V1[e] = c.IEFREE;
+    c.IEFREE = e;
+  }
+  for (int k = 0; k < nremove; ++k) {
+    const int w = c.ORDER[k];
+    c.VNEXT[c.VPREV[w]] = c.VNEXT[w];
+    c.VPREV[c.VNEXT[w]] = c.VPREV[w];
+  }
+}
+
+// The seam candidate about v as seen from the point `from`: walking from
+// `start` clockwise (left hull) or counter-clockwise (right hull), the
+// first edge whose face behind it in the walk is visible from `from` and
+// whose face ahead of it is not.
+int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
+                bool clockwise) {
+  auto behind = [&](int e) {
+    return clockwise ? FaceAfter(c, e, v) : FaceBefore(c, e, v);
+  };
+  auto ahead = [&](int e) {
+    return clockwise ? FaceBefore(c, e, v) : FaceAfter(c, e, v);
+  };
+  int e = start;
+  int vb = Visible(c, behind(e), from);
+  for (;;) {
+    const int va = Visible(c, ahead(e), from);
+    if (vb == 1 && va == -1) return e;
+    e = clockwise ? CwNext(c, e, v) : CcwNext(c, e, v);
+    if (e == start)
+      Error(clockwise ? "no silhouette edge on left hull."
+                      : "no silhouette edge on right hull.");
+    vb = va;
+  }
+}
+
+// Merges the hull whose first vertex is a with the hull whose first vertex
+// is b; every point of a's hull precedes every point of b's in sort order.
+void MERGCH(CH3D_Context& c, int a, int b) {
+  const int32_t* X = c.X;
+  const int32_t* Y = c.Y;
+  const uint32_t* NAME = c.NAME;
+
+  // Bridge: the common tangent of the two XY silhouettes on the side of
+  // larger y.
+  int L = SHADOW(c, a);
+  SHADOW(c, b);
+  int R = b;
+  for (bool moved = true; moved;) {
+    moved = false;
+    while (ITLEFT(R, L, c.SPREV[L], X, Y, NAME) == -1) {
+      L = c.SPREV[L];
+      moved = true;
+    }
+    while (ITLEFT(L, R, c.SNEXT[R], X, Y, NAME) == 1) {
+      R = c.SNEXT[R];
+      moved = true;
+    }
+  }
+  const int L0 = L, R0 = R;
+
+  ClearMarks(c, L0);
+  ClearMarks(c, R0);
+
+  // The band: gift wrapping from the bridge edge around both hulls.
+  const int bridge = TakeEdge(c);
+  c.EMARK[bridge] = 1;
+  c.V1[bridge] = L0;
+  c.V2[bridge] = R0;
+  int p = bridge;
+  int sL = c.VEDGE[L0];
+  int sR = c.VEDGE[R0];
+  for (;;) {
+    const int eL = HorizonEdge(c, sL, L, R, true);
+    const int eR = HorizonEdge(c, sR, R, L, false);
+    const int Lp = Other(c, eL, L);
+    const int Rp = Other(c, eR, R);
+    const bool left = Orientation(c, R, L, Rp, Lp) == 1;
+    if (left) {
+      c.EMARK[eL] = 3;
+      L = Lp;
+    } else {
+      c.EMARK[eR] = 3;
+      R = Rp;
+    }
+    const int f = TakeFace(c);
+    c.FMARK[f] = 1;
+    int n;
+    if (L == L0 && R == R0) {
+      n = bridge;
+    } else {
+      n = TakeEdge(c);
+      c.EMARK[n] = 1;
+    }
+    c.F1[p] = f;
+    c.F2[n] = f;
+    c.FEDGE[f] = n;
+    c.V1[n] = L;
+    c.V2[n] = R;
+    if (left) {
+      c.W1[p] = eL;
+      c.W4[p] = n;
+      c.W2[n] = eL;
+      c.W3[n] = p;
+    } else {
+      c.W1[p] = n;
+      c.W4[p] = eR;
+      c.W2[n] = p;
+      c.W3[n] = eR;
+    }
+    if (n == bridge) break;
+    p = n;
+    sL = eL;
+    sR = eR;
+  }
+
+  // What the band hides.  With no advance on a side, its bridge vertex is
+  // all that remains of that hull.
+  int P = c.W1[bridge];
+  while (P != bridge && c.EMARK[P] != 3) P = c.W1[P];
+  if (P == bridge)
+    Delete(c, c.F1[c.VEDGE[L0]], L0);
+  else
+    Delete(c, FaceAfter(c, P, L0), -1);
+  P = c.W4[bridge];
+  while (P != bridge && c.EMARK[P] != 3) P = c.W4[P];
+  if (P == bridge)
+    Delete(c, c.F1[c.VEDGE[R0]], R0);
+  else
+    Delete(c, FaceBefore(c, P, R0), -1);
+
+  // Seam repair: each seam edge takes the band triangle in place of its
+  // deleted face.
+  int e = bridge;
+  do {
+    c.VEDGE[c.V2[e]] = e;
+    c.VEDGE[c.V1[e]] = e;
+    const int f = c.F1[e];
+    int n;
+    if (c.EMARK[c.W1[e]] == 1) {
+      n = c.W1[e];
+      const int s = c.W4[e];
+      if (c.V1[s] == c.V2[e]) {
+        c.W1[s] = e;
+        c.W4[s] = n;
+        c.F1[s] = f;
+      } else {
+        c.W3[s] = e;
+        c.W2[s] = n;
+        c.F2[s] = f;
+      }
+    } else {
+      const int s = c.W1[e];
+      n = c.W4[e];
+      if (c.V1[s] == c.V1[e]) {
+        c.W2[s] = e;
+        c.W3[s] = n;
+        c.F2[s] = f;
+      } else {
+        c.W4[s] = e;
+        c.W1[s] = n;
+        c.F1[s] = f;
+      }
+    }
+    e = n;
+  } while (e != bridge);
+
+  const int x = c.VNEXT[L0], y = c.VNEXT[R0];
+  c.VNEXT[L0] = y;
+  c.VPREV[y] = L0;
+  c.VNEXT[R0] = x;
+  c.VPREV[x] = R0;
+}
+
+// ---------------------------------------------------------------------------
+// Output lists.
+
+// Appends to list the cells 0..n-1 of class 3, then 2, then 1; returns the
+// count of class 3 and sets *all to the total.  Then rewrites the marks as
+// positions (-1 for cells not listed) and pads the list with -1.
+uint32_t ListByClass(int32_t* marks, int32_t* list, uint32_t n, uint32_t* all) {
+  uint32_t count = 0, first = 0;
+  for (int cls : {3, 2, 1}) {
+    for (uint32_t i = 0; i < n; ++i)
+      if (marks[i] == cls) list[count++] = static_cast<int32_t>(i);
+    if (cls == 3) first = count;
+  }
+  for (uint32_t i = 0; i < n; ++i) marks[i] = -1;
+  for (uint32_t j = 0; j < count; ++j) marks[list[j]] = static_cast<int32_t>(j);
+  for (uint32_t j = count; j < n; ++j) list[j] = -1;
+  *all = count;
+  return first;
+}
+
+void BuildLists(CH3D_Context& c, int start) {
+  int32_t* vmark = c.GROUP;
+  std::fill(vmark, vmark + c.MAXV, 0);
+  int u = start;
+  do {
+    vmark[u] = 1;
+    u = c.VNEXT[u];
+  } while (u != start);
+
+  std::fill(c.EMARK, c.EMARK + c.MAXE, 1);
+  for (int e = c.IEFREE; e >= 0; e = c.V1[e]) c.EMARK[e] = 0;
+  std::fill(c.FMARK, c.FMARK + c.MAXF, 1);
+  for (int f = c.IFFREE; f >= 0; f = c.FEDGE[f]) c.FMARK[f] = 0;
+
+  for (uint32_t fu = 0; fu < c.MAXF; ++fu) {
+    const int f = static_cast<int>(fu);
+    if (c.FMARK[f] != 1) continue;
+    int P[3];
+    FaceVertices(c, f, P);
+    if (JSD1SS(P[0], P[1], P[2], c.X, c.Y) == 0 &&
+        JSD1SS(P[0], P[1], P[2], c.Z, c.X) == 0 &&
+        JSD1SS(P[0], P[1], P[2], c.Y, c.Z) == 0)
+      continue;
+    c.FMARK[f] = 3;
+    for (int i = 0; i < 3; ++i) vmark[P[i]] |= 2;
+    int E[3];
+    FaceEdges(c, f, E);
+    for (int i = 0; i < 3; ++i) c.EMARK[E[i]] |= 2;
+  }
+
+  c.NOFV = ListByClass(c.GROUP, c.ORDER, c.MAXV, &c.NALLV);
+  c.NOFE = ListByClass(c.EMARK, c.ESTACK, c.MAXE, &c.NALLE);
+  c.NOFF = ListByClass(c.FMARK, c.FSTACK, c.MAXF, &c.NALLF);
+}
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// Public interface.
+
+namespace {
+
+// Cell capacities per point.  While a merge builds its band, both old hulls
+// are still whole, and every band triangle is a face of the merged hull:
+// with N points at most (2N - 4) + (2N - 4) faces and (3N - 6) + (2N - 4)
+// edges are in use at once.  The band can be that long when an old hull is
+// wrapped along a path of its edges (each such edge then borders two band
+// triangles), as with many collinear points, so three faces and four edges
+// per point are not enough.
+constexpr uint32_t kFacesPerPoint = 4;
+constexpr uint32_t kEdgesPerPoint = 5;
+
+}  // namespace
+
+CH3D_Context* InitCH3D(uint32_t MAXV) {
+  if (MAXV < 4 || 57ull * MAXV > 1073741823ull)
+    Error("no applicable memory for CH3D.");
+  CH3D_Context* c =
+      static_cast<CH3D_Context*>(std::malloc(sizeof(CH3D_Context)));
+  if (c == nullptr) Error("no applicable memory for CH3D.");
+  const size_t n = MAXV;
+  c->X = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
+  if (c->X == nullptr) Error("no applicable memory for CH3D.");
+  c->Y = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
+  if (c->Y == nullptr) Error("no applicable memory for CH3D.");
+  c->Z = static_cast<int32_t*>(std::malloc(n * sizeof(int32_t)));
+  if (c->Z == nullptr) Error("no applicable memory for CH3D.");
+  const size_t blockUnits = 2 + kFacesPerPoint + 8 * kEdgesPerPoint + 6 +
+                            2 * kEdgesPerPoint + 2 * kFacesPerPoint;
+  int32_t* block =
+      static_cast<int32_t*>(std::malloc(blockUnits * n * sizeof(int32_t)));
+  if (block == nullptr) Error("no applicable memory for CH3D.");
+
+  c->MAXV = MAXV;
+  c->MAXF = kFacesPerPoint * MAXV;
+  c->MAXE = kEdgesPerPoint * MAXV;
+  int32_t* next = block;
+  auto carve = [&next, n](size_t units) {
+    int32_t* p = next;
+    next += units * n;
+    return p;
+  };
+  c->NAME = reinterpret_cast<uint32_t*>(carve(1));
+  c->VEDGE = carve(1);
+  c->FEDGE = carve(kFacesPerPoint);
+  c->V1 = carve(kEdgesPerPoint);
+  c->V2 = carve(kEdgesPerPoint);
+  c->F1 = carve(kEdgesPerPoint);
+  c->F2 = carve(kEdgesPerPoint);
+  c->W1 = carve(kEdgesPerPoint);
+  c->W2 = carve(kEdgesPerPoint);
+  c->W3 = carve(kEdgesPerPoint);
+  c->W4 = carve(kEdgesPerPoint);
+  c->GROUP = carve(1);
+  c->ORDER = carve(1);
+  c->VNEXT = carve(1);
+  c->VPREV = carve(1);
+  c->SNEXT = carve(1);
+  c->SPREV = carve(1);
+  c->EMARK = carve(kEdgesPerPoint);
+  c->ESTACK = carve(kEdgesPerPoint);
+  c->FMARK = carve(kFacesPerPoint);
+  c->FSTACK = carve(kFacesPerPoint);
+  return c;
+}
+
+void TermCH3D(CH3D_Context* ctx) {
+  // NAME is the start of the one block of engine arrays.
+  std::free(ctx->NAME);
+  std::free(ctx->Z);
+  std::free(ctx->Y);
+  std::free(ctx->X);
+  std::free(ctx);
+}
+
+void CH3D(CH3D_Context* ctx, uint32_t NOFP, int NAMED) {
+  CH3D_Context& c = *ctx;
+  if (NOFP <= 3 || NOFP > c.MAXV) Error("bad number of points.");
+  for (uint32_t i = 0; i < NOFP; ++i) c.ORDER[i] = static_cast<int32_t>(i);
+  if (NAMED != 0) {
+    Sort_NAME(c, 0, NOFP);
+    for (uint32_t i = 1; i < NOFP; ++i)
+      if (c.NAME[c.ORDER[i - 1]] == c.NAME[c.ORDER[i]])
+        Error("bad value of \"NAME\".");
+  } else {
+    for (uint32_t i = 0; i < NOFP; ++i) c.NAME[i] = i;
+  }
+
+  Sort_X(c, 0, NOFP);
+  for (uint32_t k = 0; k + 1 < c.MAXF; ++k) c.FEDGE[k] = static_cast<int32_t>(k + 1);
+  c.FEDGE[c.MAXF - 1] = -1;
+  c.IFFREE = 0;
+  for (uint32_t k = 0; k + 1 < c.MAXE; ++k) c.V1[k] = static_cast<int32_t>(k + 1);
+  c.V1[c.MAXE - 1] = -1;
+  c.IEFREE = 0;
+
+  if (NOFP == 5) {
+    CH5P(c);
+    BuildLists(c, c.ORDER[0]);
+    return;
+  }
+
+  const uint32_t g3 = (4 - NOFP % 4) % 4;
+  const uint32_t g4 = (NOFP - 3 * g3) / 4;
+  for (uint32_t k = 0; k < g4; ++k) {
+    const int* p = c.ORDER + 4 * k;
+    const int v[4] = {p[0], p[1], p[2], p[3]};
+    SetTetrahedron(c, v, Orientation(c, v[0], v[1], v[2], v[3]) > 0);
+    c.GROUP[k] = v[0];
+  }
+  for (uint32_t j = 0; j < g3; ++j) {
+    const int* p = c.ORDER + 4 * g4 + 3 * j;
+    const int v[3] = {p[0], p[1], p[2]};
+    int faces[2], edges[3];
+    Set(c, 3, v, 2, faces, 3, edges, DIHED);
+    c.GROUP[g4 + j] = v[0];
+  }
+
+  // Balanced bottom-up merging; an odd last hull is carried to the next pass.
+  uint32_t m = g4 + g3;
+  while (m > 1) {
+    for (uint32_t k = 1; k < m; k += 2) {
+      MERGCH(c, c.GROUP[k - 1], c.GROUP[k]);
+      c.GROUP[(k - 1) / 2] = c.GROUP[k - 1];
+    }
+    if (m % 2 == 1) {
+      c.GROUP[(m - 1) / 2] = c.GROUP[m - 1];
+      m = (m - 1) / 2 + 1;
+    } else {
+      m = m / 2;
+    }
+  }
+  BuildLists(c, c.GROUP[0]);
+}
+
+void CH3D_f2p(const CH3D_Context* ctx, int k, int P[3]) {
+  FaceVertices(*ctx, ctx->FLIST[k], P);
+}
+
+void CH3D_e2p(const CH3D_Context* ctx, int k, int P[2]) {
+  const int e = ctx->ELIST[k];
+  P[0] = ctx->V1[e];
+  P[1] = ctx->V2[e];
+}
+
+void CH3D_f2e(const CH3D_Context* ctx, int k, int E[3]) {
+  FaceEdges(*ctx, ctx->FLIST[k], E);
+}
+
+int CH3D_TL(int a, int b, int c, const int32_t* P, const int32_t* Q,
+            const uint32_t* NAME) {
+  if (NAME == nullptr) return JSD1SS(a, b, c, P, Q);
+  return ITLEFT(a, b, c, P, Q, NAME);
+}
+
+int CH3D_OR(const int q[4], const int32_t* X, const int32_t* Y,
+            const int32_t* Z, const uint32_t* NAME) {
+  if (NAME == nullptr) return JD1SSS(q, X, Y, Z);
+  return JORSSS(q, X, Y, Z, NAME);
+}
