@@ -124,6 +124,32 @@ void LTRANS(int I, CHULL3_Vec L, int N) {
   for (int k = 5; k <= N; ++k) L(k) = 0;
 }
 
+float FLOATL(CHULL3_Vec L) {
+  float sum = 0.0f, scale = 1.0f;
+  for (int k = 3; k <= L(1); ++k) {
+    sum += static_cast<float>(L(k)) * scale;
+    scale *= static_cast<float>(kDigitBase);
+  }
+  return static_cast<float>(L(2)) * sum;
+}
+
+void LTRANF(float A, CHULL3_Vec L, int N) {
+  double rest = std::trunc(std::fabs(static_cast<double>(A)));
+  L(1) = N;
+  L(2) = A > 0 ? 1 : A < 0 ? -1 : 0;
+  for (int k = 3; k <= N; ++k) {
+    double digit = std::fmod(rest, kDigitBase);
+    L(k) = static_cast<int>(digit);
+    rest = (rest - digit) / kDigitBase;
+  }
+  if (rest != 0 || !std::isfinite(A)) {
+    std::fprintf(stderr, "Error in LTRANF: A is too large.\n A, N =%30.15E", static_cast<double>(A));
+    PutField(N, 3);
+    std::fputc('\n', stderr);
+    Quit();
+  }
+}
+
 void EXADD(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C) {
   if (A(1) != B(1))
     FailSizes(" Error in EXADD: The integer sizes do not match.", A(1), B(1));

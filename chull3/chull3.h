@@ -163,6 +163,10 @@ void EXADD(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
 void EXSUB(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
 int LHALF(CHULL3_Vec L, int I);
 void EXMULT(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
+// Conversions between multi-word integers and single-precision reals, for
+// inspecting values; nothing in the engine needs them.
+float FLOATL(CHULL3_Vec L);
+void LTRANF(float A, CHULL3_Vec L, int N);
 
 // Exact signs.
 int ISD1S(int A1, int A2);

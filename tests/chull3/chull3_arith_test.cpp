@@ -320,6 +320,28 @@ TEST(LongInteger, ProductsSumsAndDifferences) {
   }
 }
 
+// The real conversions agree with each other and with LTRANS on values
+// whose digits a float holds exactly.
+TEST(LongInteger, RealConversions) {
+  const float values[] = {0.0f, 1.0f, -7.0f, 1073741824.0f, -3.0f * 1073741824.0f, 1.5e17f, -268435455.0f};
+  for (float a : values) {
+    int l[5];
+    LTRANF(a, {l}, 5);
+    EXPECT_EQ(l[0], 5);
+    EXPECT_EQ(l[1], a > 0 ? 1 : a < 0 ? -1 : 0);
+    EXPECT_EQ(FLOATL({l}), a) << a;
+  }
+  int l[4], m[4];
+  LTRANS(-268435455, {l}, 4);
+  LTRANF(-268435455.0f, {m}, 4);
+  EXPECT_EQ(FLOATL({l}), -268435455.0f);
+  int t[4];
+  LTRANF(-2.75f, {t}, 4);  // truncated towards zero
+  EXPECT_EQ(t[1], -1);
+  EXPECT_EQ(t[2], 2);
+  EXPECT_EQ(t[3], 0);
+}
+
 TEST(LongInteger, DeterminantAtTheBound) {
   // Differences of nearly 2^29 everywhere: triple products near 2^87.
   PointTable t;

@@ -125,8 +125,8 @@ TEST(Errors, FirstOffendingPointInPointOrder) {
 
 TEST(Errors, EmptyCellListsAndArithmeticMisuse) {
   Chull3Run r(Cube(8));
-  r.IHULL[1] = 3 * r.maxv;
-  r.IHULL[2] = 4 * r.maxv;
+  r.IHULL[1] = CHULL3_FACES_PER_V * r.maxv;
+  r.IHULL[2] = CHULL3_EDGES_PER_V * r.maxv;
   KINIT(r.Cells());
   struct Case {
     std::function<void()> body;
@@ -154,6 +154,11 @@ TEST(Errors, EmptyCellListsAndArithmeticMisuse) {
          LHALF({a}, 5);
        },
        " Error in LHALF: Integer I is out of range. I =     5\n"},
+      {[&] {
+         int l[4];
+         LTRANF(2305843009213693952.0f, {l}, 4);  // 2^61 needs three digits
+       },
+       "Error in LTRANF: A is too large.\n A, N =         2.305843009213694E+18  4\n"},
   };
   for (const Case& c : cases) {
     const Outcome out = InChild(c.body);
