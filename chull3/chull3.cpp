@@ -14,8 +14,6 @@ namespace {
 
 constexpr int kDigitBase = 1 << 30;   // base of a multi-word digit
 constexpr int kHalfBase = 1 << 15;    // base of a half digit
-constexpr int kShortWords = 4;        // two digits: 2 x 2 orientations
-constexpr int kLongWords = 5;         // three digits: 3 x 3 determinants
 constexpr int kVirtualHeight = 100;   // height of the merge's virtual point
 
 // Writes v right-aligned in w columns, or w asterisks when it needs more.
@@ -87,20 +85,6 @@ int FaceSide(int f, int p, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   VONF3(f, q, S);
   q[3] = p;
   return JORSSS(q, X, Y, Z, NAME);
-}
-
-// A local multi-word integer of n words.
-struct LongInt {
-  int w[kLongWords];
-  CHULL3_Vec v() { return CHULL3_Vec{w}; }
-};
-
-// a x b as a multi-word integer of n words.
-void LongProduct(int a, int b, int n, LongInt& out) {
-  LongInt la, lb;
-  LTRANS(a, la.v(), n);
-  LTRANS(b, lb.v(), n);
-  EXMULT(la.v(), lb.v(), out.v());
 }
 
 }  // namespace
@@ -250,12 +234,14 @@ int ISD1S(int A1, int A2) { return (A2 > A1) - (A2 < A1); }
 
 int JSD1S(const int IJ[2], CHULL3_Vec P) { return Sign(P(IJ[1]) - P(IJ[0])); }
 
+// The exact signs are formed in native integers: with every coordinate
+// difference below 2^29 a 2 x 2 orientation stays below 2^59 and a 3 x 3
+// determinant below 2^90, so 64- and 128-bit arithmetic gives the same exact
+// values as the multi-word routines above, at a fraction of the cost on the
+// massively degenerate voxel-corner sets that reach these paths constantly.
 int ISD1SS(const int A[3], const int B[3]) {
-  LongInt t1, t2, r;
-  LongProduct(A[1] - A[0], B[2] - B[0], kShortWords, t1);
-  LongProduct(A[2] - A[0], B[1] - B[0], kShortWords, t2);
-  EXSUB(t1.v(), t2.v(), r.v());
-  return r.w[1];
+  const int64_t t = int64_t{A[1] - A[0]} * (B[2] - B[0]) - int64_t{A[2] - A[0]} * (B[1] - B[0]);
+  return (t > 0) - (t < 0);
 }
 
 int JSD1SS(const int IJK[3], CHULL3_Vec P, CHULL3_Vec Q) {
@@ -281,14 +267,6 @@ Differences Diff(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   return d;
 }
 
-// (a b) c as a 5-word integer.
-void TripleProduct(int a, int b, int c, LongInt& out) {
-  LongInt ab, lc;
-  LongProduct(a, b, kLongWords, ab);
-  LTRANS(c, lc.v(), kLongWords);
-  EXMULT(ab.v(), lc.v(), out.v());
-}
-
 }  // namespace
 
 int JD1SSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
@@ -296,20 +274,11 @@ int JD1SSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   const int* x = d.x;
   const int* y = d.y;
   const int* z = d.z;
-  LongInt t[6];
-  TripleProduct(x[0], y[1], z[2], t[0]);
-  TripleProduct(x[1], y[2], z[0], t[1]);
-  TripleProduct(x[2], y[0], z[1], t[2]);
-  TripleProduct(x[0], y[2], z[1], t[3]);
-  TripleProduct(x[1], y[0], z[2], t[4]);
-  TripleProduct(x[2], y[1], z[0], t[5]);
-  LongInt a, b;
-  EXADD(t[0].v(), t[1].v(), a.v());
-  EXADD(a.v(), t[2].v(), b.v());
-  EXSUB(b.v(), t[3].v(), a.v());
-  EXSUB(a.v(), t[4].v(), b.v());
-  EXSUB(b.v(), t[5].v(), a.v());
-  return a.w[1];
+  using Wide = __int128;
+  const Wide det = Wide{int64_t{y[1]} * z[2] - int64_t{y[2]} * z[1]} * x[0] +
+                   Wide{int64_t{y[2]} * z[0] - int64_t{y[0]} * z[2]} * x[1] +
+                   Wide{int64_t{y[0]} * z[1] - int64_t{y[1]} * z[0]} * x[2];
+  return (det > 0) - (det < 0);
 }
 
 // ---------------------------------------------------------------------------
