@@ -1,0 +1,122 @@
+// voxmesh: the convex hull of all selected voxels of a slice stack as a
+// binary STL mesh, on the CH3D engine.
+#include <cstdint>
+#include <cstdlib>
+
+#include "ch3d.h"
+#include "imaging.h"
+#include "plane_chains.h"
+#include "stl.h"
+
+namespace {
+
+unsigned char table[65536];
+
+const char kMemory[] = "memory allocation error.";
+
+void *Allocate(size_t count, size_t size) {
+  size_t bytes;
+  void *p = __builtin_mul_overflow(count, size, &bytes) ? nullptr : malloc(bytes);
+  if (p == nullptr) Error(kMemory);
+  return p;
+}
+
+// One plane's points: the right chain top to bottom (x = 1 - X), then the
+// left chain bottom to top.
+struct PlanePoints {
+  int count;
+  int *X, *Y;
+};
+
+void KeepPlane(const PlaneChains &c, PlanePoints &plane) {
+  plane.count = 0;
+  if (c.Ll < 0) return;
+  plane.count = c.Ll + c.Lr + 2;
+  plane.X = static_cast<int *>(Allocate(plane.count, sizeof(int)));
+  plane.Y = static_cast<int *>(Allocate(plane.count, sizeof(int)));
+  int k = 0;
+  for (int j = 0; j <= c.Lr; ++j, ++k) {
+    plane.X[k] = 1 - c.RX[j];
+    plane.Y[k] = c.RY[j];
+  }
+  for (int i = c.Ll; i >= 0; --i, ++k) {
+    plane.X[k] = c.LX[i];
+    plane.Y[k] = c.LY[i];
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 5) Error("usage : voxmesh directory nameFile rangeList STL");
+  int nx, ny, N;
+  char **paths = CheckSliceImages(argv[1], argv[2], &nx, &ny, &N, nullptr);
+  RangeList(argv[3], 65535, table);
+
+  size_t pixels;
+  if (__builtin_mul_overflow(static_cast<size_t>(nx), static_cast<size_t>(ny), &pixels))
+    Error(kMemory);
+  PlanePoints *planes =
+      static_cast<PlanePoints *>(Allocate(static_cast<size_t>(N) + 1, sizeof(PlanePoints)));
+  // Slice s's selection goes to mask[s % 2]; a plane between two slices is
+  // the union of both masks.
+  unsigned char *mask[2] = {static_cast<unsigned char *>(Allocate(pixels, 1)),
+                            static_cast<unsigned char *>(Allocate(pixels, 1))};
+  ImageRows frame = static_cast<ImageRows>(Allocate(ny, sizeof(uint16_t *)));
+  uint16_t *samples = static_cast<uint16_t *>(Allocate(pixels, sizeof(uint16_t)));
+  for (int r = 0; r < ny; ++r) frame[r] = samples + static_cast<size_t>(r) * nx;
+  PlaneChains chains;
+  if (!NewPlaneChains(chains, ny)) Error(kMemory);
+
+  uint64_t total = 0;
+  for (int s = 0; s <= N; ++s) {
+    const unsigned char *front, *back;
+    if (s < N) {
+      ReadSliceImage(paths[s], nx, ny, frame);
+      unsigned char *m = mask[s % 2];
+      for (size_t k = 0; k < pixels; ++k) m[k] = table[samples[k]] != 0;
+      front = s == 0 ? m : mask[(s + 1) % 2];
+      back = m;
+    } else {
+      front = back = mask[(N - 1) % 2];
+    }
+    ScanMaskPair(chains, front, back, nx, ny);
+    KeepPlane(chains, planes[s]);
+    total += planes[s].count;
+  }
+  FreePlaneChains(chains);
+  free(samples);
+  free(frame);
+  free(mask[0]);
+  free(mask[1]);
+
+  // A count beyond 32 bits is no less out of the engine's range.
+  CH3D_Context *context = InitCH3D(total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total));
+  uint32_t next = 0;
+  for (int s = 0; s <= N; ++s) {
+    const PlanePoints &plane = planes[s];
+    // Reversed: the left chain top to bottom, then the right chain bottom to top.
+    for (int k = plane.count - 1; k >= 0; --k, ++next) {
+      context->X[next] = plane.X[k];
+      context->Y[next] = plane.Y[k];
+      context->Z[next] = s;
+    }
+    if (plane.count > 0) {
+      free(plane.X);
+      free(plane.Y);
+    }
+  }
+  free(planes);
+  CH3D(context, next, 0);
+
+  FILE *out = OpenOutput(argv[4]);
+  PutSTLHead(out, context->NOFF);
+  int P[3];
+  for (uint32_t k = 0; k < context->NOFF; ++k) {
+    CH3D_f2p(context, static_cast<int>(k), P);
+    PutSTLFacet(out, context->X, context->Y, context->Z, P[0], P[1], P[2]);
+  }
+  CloseOutput(out);
+  TermCH3D(context);
+  return 0;
+}

@@ -1,0 +1,155 @@
+#include "whole_f.h"
+
+#include <climits>
+#include <cstdint>
+#include <cstdlib>
+
+#include "fv3.h"
+#include "imaging.h"
+#include "plane_chains.h"
+
+namespace {
+
+unsigned char table[65536];
+
+const char kPointsMemory[] = "no allocatable memory for sampling points.";
+const char kHullMemory[] = "no allocatable memory for convex hull.";
+
+// a * b, or SIZE_MAX when that cannot be represented.
+size_t Product(size_t a, size_t b) {
+  size_t p;
+  return __builtin_mul_overflow(a, b, &p) ? SIZE_MAX : p;
+}
+
+void *Allocate(size_t count, size_t size, const char *message) {
+  const size_t bytes = Product(count, size);
+  void *p = bytes == SIZE_MAX ? nullptr : malloc(bytes);
+  if (p == nullptr) Error(message);
+  return p;
+}
+
+// The points of the whole object, appended plane by plane.
+struct Points {
+  int *X, *Y, *Z;
+  size_t NOFP;
+};
+
+// Appends the plane's chains as points at level z, by ascending y, the left
+// vertex first where both chains have one at the same y.
+void MergePlane(const PlaneChains &c, int z, Points &p) {
+  if (c.Ll < 0) return;
+  int i = 0, j = 0;
+  while (i <= c.Ll || j <= c.Lr) {
+    if (j > c.Lr || (i <= c.Ll && c.LY[i] <= c.RY[j])) {
+      p.X[p.NOFP] = c.LX[i];
+      p.Y[p.NOFP] = c.LY[i];
+      ++i;
+    } else {
+      p.X[p.NOFP] = 1 - c.RX[j];
+      p.Y[p.NOFP] = c.RY[j];
+      ++j;
+    }
+    p.Z[p.NOFP] = z;
+    ++p.NOFP;
+  }
+}
+
+// The plane in front of a slice just read into frame: its rows are the union
+// of the previous slice (mask) and this one; the mask takes this slice's
+// selection in the same pass.
+void ScanSlice(PlaneChains &c, ImageRows frame, unsigned char *mask, int nx, int ny) {
+  StartPlane(c);
+  for (int r = 0; r < ny; ++r) {
+    const uint16_t *row = frame[r];
+    unsigned char *m = mask + static_cast<size_t>(r) * nx;
+    int col = 0, x0 = -1, x1 = -1;
+    for (; col < nx; ++col) {
+      const unsigned char s = table[row[col]] != 0;
+      const unsigned char in = m[col] | s;
+      m[col] = s;
+      if (in) {
+        x0 = x1 = col;
+        break;
+      }
+    }
+    for (++col; col < nx; ++col) {
+      const unsigned char s = table[row[col]] != 0;
+      if (m[col] | s) x1 = col;
+      m[col] = s;
+    }
+    if (x0 >= 0) AddRow(c, r, x0, x1);
+  }
+}
+
+}  // namespace
+
+CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const char *rangeList) {
+  int nx, ny, N;
+  char **paths = CheckSliceImages(directory, nameFile, &nx, &ny, &N, nullptr);
+  RangeList(rangeList, 65535, table);
+
+  const size_t pixels = Product(static_cast<size_t>(nx), static_cast<size_t>(ny));
+  unsigned char *mask = static_cast<unsigned char *>(Allocate(pixels, 1, kPointsMemory));
+  ImageRows frame = static_cast<ImageRows>(Allocate(static_cast<size_t>(ny), sizeof(uint16_t *),
+                                                    kPointsMemory));
+  uint16_t *samples = static_cast<uint16_t *>(Allocate(pixels, sizeof(uint16_t), kPointsMemory));
+  PlaneChains chains;
+  if (!NewPlaneChains(chains, ny)) Error(kPointsMemory);
+  const size_t capacity =
+      Product(Product(2, static_cast<size_t>(ny) + 1), static_cast<size_t>(N) + 1);
+  Points p;
+  p.X = static_cast<int *>(Allocate(capacity, sizeof(int), kPointsMemory));
+  p.Y = static_cast<int *>(Allocate(capacity, sizeof(int), kPointsMemory));
+  p.Z = static_cast<int *>(Allocate(capacity, sizeof(int), kPointsMemory));
+  p.NOFP = 0;
+  for (int r = 0; r < ny; ++r) frame[r] = samples + static_cast<size_t>(r) * nx;
+  for (size_t k = 0; k < pixels; ++k) mask[k] = 0;
+
+  for (int s = 0; s < N; ++s) {
+    ReadSliceImage(paths[s], nx, ny, frame);
+    ScanSlice(chains, frame, mask, nx, ny);
+    MergePlane(chains, s, p);
+  }
+  ScanMaskPair(chains, mask, mask, nx, ny);
+  MergePlane(chains, N, p);
+
+  if (p.NOFP == 0) Error("no object.");
+  FreePlaneChains(chains);
+  free(samples);
+  free(frame);
+  free(mask);
+
+  // Cell numbers of every kind must fit an int.
+  if (p.NOFP >= static_cast<size_t>(INT_MAX / CHULL3_EDGES_PER_V)) Error(kHullMemory);
+  const int NOFP = static_cast<int>(p.NOFP), MAXV = NOFP + 1;
+  const size_t V = MAXV, F = CHULL3_FACES_PER_V * V, E = CHULL3_EDGES_PER_V * V;
+  CHULL3_Args a;
+  a.NOFP = static_cast<int *>(Allocate(1, sizeof(int), kHullMemory));
+  *a.NOFP = NOFP;
+  a.X = static_cast<int *>(realloc(p.X, V * sizeof(int)));
+  a.Y = static_cast<int *>(realloc(p.Y, V * sizeof(int)));
+  a.Z = static_cast<int *>(realloc(p.Z, V * sizeof(int)));
+  if (a.X == nullptr || a.Y == nullptr || a.Z == nullptr) Error(kHullMemory);
+  int **vertexArrays[] = {&a.NAME, &a.VEDGE, &a.GROUP, &a.ORDER, &a.VNEXT,
+                          &a.VPREV, &a.SNEXT, &a.SPREV};
+  for (int **array : vertexArrays) *array = static_cast<int *>(Allocate(V, sizeof(int), kHullMemory));
+  int **faceArrays[] = {&a.FEDGE, &a.FMARK, &a.FSTACK};
+  for (int **array : faceArrays) *array = static_cast<int *>(Allocate(F, sizeof(int), kHullMemory));
+  int **edgeArrays[] = {&a.V1, &a.V2, &a.F1, &a.F2, &a.W1, &a.W2,
+                        &a.W3, &a.W4, &a.EMARK, &a.ESTACK};
+  for (int **array : edgeArrays) *array = static_cast<int *>(Allocate(E, sizeof(int), kHullMemory));
+  a.IHULL = static_cast<int *>(Allocate(CHULL3_IHULL_WORDS, sizeof(int), kHullMemory));
+
+  // The point index is the tie key, so degenerate cases follow point order.
+  for (int i = 0; i < NOFP; ++i) a.NAME[i] = i;
+  a.IHULL[0] = MAXV;
+  chull3(a);
+  return a;
+}
+
+int FaceCells(const CHULL3_Args &hull) { return CHULL3_FACES_PER_V * hull.IHULL[0]; }
+
+bool RealFace(const CHULL3_Args &hull, int f, int *A, int *B, int *C) {
+  return hull.FMARK[f] != 0 && FV3(hull.X, hull.Y, hull.Z, hull.FEDGE, hull.V1, hull.V2,
+                                   hull.F1, hull.W1, hull.W3, f, A, B, C) == 1;
+}
