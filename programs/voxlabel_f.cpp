@@ -1,0 +1,57 @@
+// voxlabel_f: the convex hull of the voxels of every selected sample value
+// of a slice stack, printed per value as text: a count line (value, number
+// of vertices, number of faces), the vertices, then the triangles as
+// 0-based numbers into that value's vertex list, counter-clockwise seen from
+// outside.  Faces of zero area are left out; every hull vertex is listed.
+#include <cstdio>
+
+#include "chull3.h"
+#include "fv3.h"
+#include "imaging.h"
+#include "planes.h"
+
+namespace {
+
+PlaneHullList T[kSampleValues];
+
+// Prints the block of value v, whose n points a holds with chull3's hull.
+void PrintHull(int v, int n, const CHULL3_Args &a) {
+  const int maxv = n + 1;
+  int *VUSED = a.SNEXT, *FUSED = a.FMARK, *number = a.NAME;
+  int count = 0;
+  for (int i = 0; i < maxv; ++i) {
+    number[i] = count;
+    if (VUSED[i] != 0) ++count;
+  }
+  const int faceCells = CHULL3_FACES_PER_V * maxv;
+  int faces = 0, A, B, C;
+  for (int f = 0; f < faceCells; ++f) {
+    if (FUSED[f] != 0 && FV3(a.X, a.Y, a.Z, a.FEDGE, a.V1, a.V2, a.F1, a.W1, a.W3, f, &A, &B, &C) == 1)
+      ++faces;
+  }
+  printf("%d\t%d\t%d\n", v, count, faces);
+  for (int i = 0; i < maxv; ++i) {
+    if (VUSED[i] != 0) printf("%d\t%d\t%d\n", a.X[i], a.Y[i], a.Z[i]);
+  }
+  for (int f = 0; f < faceCells; ++f) {
+    if (FUSED[f] != 0 && FV3(a.X, a.Y, a.Z, a.FEDGE, a.V1, a.V2, a.F1, a.W1, a.W3, f, &A, &B, &C) == 1)
+      printf("%d\t%d\t%d\n", number[A], number[B], number[C]);
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4) Error("usage : voxlabel directory nameFile rangeList");
+  const int64_t m = CollectPlaneHulls(argv[1], argv[2], argv[3], kPlanesCHULL3, T);
+  if (m == 0) return 0;
+
+  CHULL3_Args a;
+  AllocatePlaneHullArrays(m, &a);
+  for (int v = 0; v < kSampleValues; ++v) {
+    if (T[v].total == 0) continue;
+    const int n = PlaneValueHull(T[v], a);
+    PrintHull(v, n, a);
+  }
+  return 0;
+}
