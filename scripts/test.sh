@@ -3,7 +3,7 @@
 # AddressSanitizer and UndefinedBehaviorSanitizer, where any report fails.
 set -e
 cd "$(dirname "$0")/.."
-sh scripts/setup.sh cmake make g++ pkg-config libgtest-dev libtiff-dev libtiff-tools
+sh scripts/setup.sh cmake make g++ pkg-config libgtest-dev libtiff-dev libtiff-tools admesh
 jobs=$(nproc)
 
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
