@@ -358,12 +358,19 @@ void TermLZWDecode() {
     Warning("LZW too many data");
     return;
   }
-  // One more code, where running out of raw bytes is no error.
-  LZWnum -= LZWlen;
-  while (LZWnum < 0 && bytes > 0) {
-    LZWbuf = LZWbuf << 8 | GetRaw();
-    --bytes;
-    LZWnum += 8;
+  // One more code, where running out of raw bytes is no error.  Writers
+  // clear a table that the strip's last string filled before they end it,
+  // so a Clear here is passed over, as in the middle of a strip.
+  for (;;) {
+    LZWnum -= LZWlen;
+    while (LZWnum < 0 && bytes > 0) {
+      LZWbuf = LZWbuf << 8 | GetRaw();
+      --bytes;
+      LZWnum += 8;
+    }
+    if (LZWnum < 0 || ((LZWbuf >> LZWnum) & static_cast<uint32_t>(LZWmask)) != kClear) break;
+    LZWlen = 9;
+    LZWmask = 511;
   }
   if (LZWnum >= 0 && bytes > 0) {
     Warning("LZW too many code");

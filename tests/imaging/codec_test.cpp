@@ -427,6 +427,14 @@ TEST(LzwStrips, StringsFatalsAndWarnings) {
          return v;
        }(),
        {}},
+      // A writer clears the table the last string filled, then ends the strip.
+      {"clear before end of information", 5, 2, 1, 0, {PackLZW({{256}, {1}, {2}, {256}, {257}})}, {1, 2}, {}},
+      {"table filled by the last string, clear, end", 5, 3839, 1, 0,
+       {PackLZW(Concat(Concat({{256}}, Literals(3839)), {{256}, {257}}))}, LiteralSamples(3839), {}},
+      {"clear, then a byte after end of information", 5, 2, 1, 0,
+       {PackLZW({{256}, {1}, {2}, {256}, {257}}) + Raw({0})}, {1, 2}, {"LZW too many code (warning)."}},
+      {"clear, then no end of information", 5, 2, 1, 0, {PackLZW({{256}, {1}, {2}, {256}, {3}})}, {1, 2},
+       {"LZW missing end of code (warning)."}},
       {"rows leave part of a string", 5, 2, 1, 0, {clear65x3}, {65, 65}, {"LZW too many data (warning)."}},
       {"byte after end of information", 5, 3, 1, 0, {clear65x3 + Raw({0})}, {65, 65, 65},
        {"LZW too many code (warning)."}},
