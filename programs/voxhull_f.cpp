@@ -1,0 +1,480 @@
+// voxhull_f: how the convex hull of a stack's object is filled.  Every voxel
+// is classed as outside the hull, open background inside it, cavity or
+// object; the program prints the open, cavity-voxel, cavity and object
+// counts and, with an output directory, writes one classed slice per input
+// slice.
+//
+// Pass 1 labels the background 6-connected with a union-find table, keeping
+// only one plane of labels, and collects the corners of every row's extreme
+// voxels, plane by plane, through two corner chains.  The hull's faces are
+// then rasterised at voxel centres into one column span per slice row.
+// Pass 2 reads the stack again.  It does no union or find: a background
+// voxel copies the label of its neighbour in the previous slice, above or to
+// the left, and only where all three are object, exactly where pass 1
+// created a label, does it read the next created label's representative.
+#include <cinttypes>
+#include <climits>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "chull3.h"
+#include "fv3.h"
+#include "imaging.h"
+
+namespace {
+
+// Voxel classes, written as 2-bit samples.
+enum HullClass : uint16_t { kOutside = 0, kOpen = 1, kCavity = 2, kObject = 3 };
+
+// White, red, green and blue, indexed by HullClass.
+const uint16_t cmR[4] = {65535, 65535, 0, 0};
+const uint16_t cmG[4] = {65535, 0, 65535, 0};
+const uint16_t cmB[4] = {65535, 0, 0, 65535};
+
+// Label 1 stands for all background connected to a face of the stack's box
+// and never becomes a child; 0 in the label plane marks an object voxel.
+const uint64_t kOutsideLabel = 1;
+
+const char kNoPointMemory[] = "no allocatable memory for sampling points.";
+const char kNoHullMemory[] = "no allocatable memory for convex hull.";
+const char kNoSpanMemory[] = "no allocatable memory for rasterization.";
+
+void *Allocate(size_t count, size_t size, const char *message) {
+  void *p = count > SIZE_MAX / size ? nullptr : malloc(count * size);
+  if (p == nullptr) Error(message);
+  return p;
+}
+
+template <typename T>
+T *AllocateArray(size_t count, const char *message) {
+  return static_cast<T *>(Allocate(count, sizeof(T), message));
+}
+
+template <typename T>
+T *Resize(T *p, size_t count, const char *message) {
+  void *q = count > SIZE_MAX / sizeof(T) ? nullptr : realloc(p, count * sizeof(T));
+  if (q == nullptr) Error(message);
+  return static_cast<T *>(q);
+}
+
+// The root of label's set, with every entry on the way set to it.
+// Iterative: a chain of parents can be as long as the number of labels.
+uint64_t Trace(uint64_t *parents, uint64_t label) {
+  uint64_t root = label;
+  while (parents[root] != 0) root = parents[root];
+  while (parents[label] != 0) {
+    uint64_t next = parents[label];
+    parents[label] = root;
+    label = next;
+  }
+  return root;
+}
+
+// Unites the set of neighbour label n with the set whose root is p, keeping
+// label 1 a root; p becomes the root of the union.
+void Attach(uint64_t *parents, uint64_t n, uint64_t &p) {
+  uint64_t t = Trace(parents, n);
+  if (t == p) return;
+  if (t == kOutsideLabel) {
+    parents[p] = kOutsideLabel;
+    p = kOutsideLabel;
+  } else {
+    parents[t] = p;
+  }
+}
+
+// Joins the set of a background label (0 for an object voxel, ignored) to
+// the outside.
+void JoinOutside(uint64_t *parents, uint64_t label) {
+  if (label == 0) return;
+  uint64_t t = Trace(parents, label);
+  if (t != kOutsideLabel) parents[t] = kOutsideLabel;
+}
+
+// The two corner chains of the plane being scanned.
+struct Chains {
+  int *XL, *YL, *XR, *YR;
+  int lastL, lastR;
+  bool started;
+};
+
+// Feeds the row extent [first, last] of row r to the chains.  Returns false
+// when the row started them.
+bool ExtendChains(Chains &ch, int first, int last, int r) {
+  if (!ch.started) {
+    ch.XL[0] = ch.XL[1] = first;
+    ch.XR[0] = ch.XR[1] = -last;
+    ch.YL[0] = ch.YR[0] = r;
+    ch.YL[1] = ch.YR[1] = r + 1;
+    ch.lastL = ch.lastR = 1;
+    ch.started = true;
+    return false;
+  }
+  ch.lastL = Append(ch.lastL, ch.XL, ch.YL, first, r);
+  ch.lastR = Append(ch.lastR, ch.XR, ch.YR, -last, r);
+  return true;
+}
+
+// The sampling points collected so far.
+struct Points {
+  int *X, *Y, *Z;
+  int NOFP;
+};
+
+// Appends the plane's chains by ascending y, the left vertex first on equal y.
+void MergeChains(const Chains &ch, int z, Points &pts) {
+  int l = 0, j = 0;
+  while (l <= ch.lastL || j <= ch.lastR) {
+    int k = pts.NOFP++;
+    if (l <= ch.lastL && (j > ch.lastR || ch.YL[l] <= ch.YR[j])) {
+      pts.X[k] = ch.XL[l];
+      pts.Y[k] = ch.YL[l];
+      ++l;
+    } else {
+      pts.X[k] = 1 - ch.XR[j];
+      pts.Y[k] = ch.YR[j];
+      ++j;
+    }
+    pts.Z[k] = z;
+  }
+}
+
+// A buffer for "newDir/name" long enough for every slice name.
+char *OutputPathBuffer(const char *newDir, char **paths, int N, size_t nameOffset, size_t *size) {
+  size_t longest = 0;
+  for (int s = 0; s < N; ++s) {
+    size_t n = strlen(paths[s] + nameOffset);
+    if (n > longest) longest = n;
+  }
+  *size = strlen(newDir) + 1 + longest + 1;
+  return AllocateArray<char>(*size, "no allocatable memory for output path.");
+}
+
+const char *OutputPath(char *buffer, size_t size, const char *newDir, const char *name) {
+  snprintf(buffer, size, "%s/%s", newDir, name);
+  return buffer;
+}
+
+// Writes the span entries of the voxel centres that the projection of face
+// A, B, C onto the (y, z) plane covers, edges and corners included: the
+// first-column table for a face towards low x, the end-column table for one
+// towards high x.  Faces parallel to x are skipped.
+void RasteriseFace(const int *X, const int *Y, const int *Z, int a, int b, int c, int **firstCol,
+                   int **endCol) {
+  const int64_t XA = X[a], YA = Y[a], ZA = Z[a];
+  const int64_t xb = X[b] - XA, yb = Y[b] - YA, zb = Z[b] - ZA;
+  const int64_t xc = X[c] - XA, yc = Y[c] - YA, zc = Z[c] - ZA;
+  const int64_t nx = yb * zc - zb * yc;
+  if (nx == 0) return;
+  int **table = nx < 0 ? firstCol : endCol;
+  const long double n = static_cast<long double>(nx);
+  // The plane as x = XA + cy (y - YA) + cz (z - ZA), with the half-voxel
+  // shift to centres and a tolerance that keeps centres on the boundary in.
+  const double cy = static_cast<double>(static_cast<long double>(zc * xb - zb * xc) / n);
+  const double cz = static_cast<double>(static_cast<long double>(xc * yb - yc * xb) / n);
+  const long double tolerance = 1e-9;
+  const double offset = static_cast<double>(static_cast<long double>(XA) + 0.5L + (nx < 0 ? -tolerance : tolerance));
+
+  const int ymin = static_cast<int>(YA < Y[b] ? (YA < Y[c] ? YA : Y[c]) : (Y[b] < Y[c] ? Y[b] : Y[c]));
+  const int ymax = static_cast<int>(YA > Y[b] ? (YA > Y[c] ? YA : Y[c]) : (Y[b] > Y[c] ? Y[b] : Y[c]));
+  const int zmin = static_cast<int>(ZA < Z[b] ? (ZA < Z[c] ? ZA : Z[c]) : (Z[b] < Z[c] ? Z[b] : Z[c]));
+  const int zmax = static_cast<int>(ZA > Z[b] ? (ZA > Z[c] ? ZA : Z[c]) : (Z[b] > Z[c] ? Z[b] : Z[c]));
+  const long double ly = static_cast<long double>(yb), lz = static_cast<long double>(zb);
+  const long double my = static_cast<long double>(yc), mz = static_cast<long double>(zc);
+  for (int z = zmin; z < zmax; ++z) {
+    const long double dz = static_cast<long double>(z - ZA) + 0.5L;
+    int *row = table[z];
+    for (int y = ymin; y < ymax; ++y) {
+      const long double dy = static_cast<long double>(y - YA) + 0.5L;
+      // s1 / nx and s2 / nx are the weights of B and C of the centre's
+      // projection; every term is exact in extended precision.
+      const long double s1 = mz * dy - my * dz;
+      const long double s2 = ly * dz - lz * dy;
+      const bool inside = (s1 >= 0 && s2 >= 0 && s1 + s2 <= n) || (s1 <= 0 && s2 <= 0 && s1 + s2 >= n);
+      if (inside)
+        row[y] = static_cast<int>(static_cast<long double>(cy) * dy + static_cast<long double>(cz) * dz +
+                                  static_cast<long double>(offset));
+    }
+  }
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4 && argc != 5) Error("usage : voxhull orgDir nameFile rangeList {newDir}");
+  const char *newDir = argc == 5 ? argv[4] : nullptr;
+  int W, H, N;
+  char **paths = CheckSliceImages(argv[1], argv[2], &W, &H, &N, nullptr);
+  unsigned char selected[65536];
+  RangeList(argv[3], 65535, selected);
+
+  // Widths, heights and slice counts are ints, so products of two of them
+  // and a small factor cannot overflow a 64-bit size.
+  static_assert(sizeof(size_t) >= 8, "sizes need 64 bits");
+  const size_t w = static_cast<size_t>(W), h = static_cast<size_t>(H);
+  // Two chains of at most H + 1 vertices for each of the N + 1 planes; the
+  // count must stay an int for the hull engine.
+  const size_t pointCapacity = 2 * (h + 1) * (static_cast<size_t>(N) + 1);
+  if (pointCapacity > static_cast<size_t>(INT_MAX) - 1) Error(kNoPointMemory);
+
+  ImageRows frame = AllocateArray<uint16_t *>(h, kNoPointMemory);
+  uint16_t *samples = AllocateArray<uint16_t>(h * w, kNoPointMemory);
+  uint64_t **labelRows = AllocateArray<uint64_t *>(h + 1, kNoPointMemory);
+  uint64_t *labelBlock = AllocateArray<uint64_t>((h + 1) * (w + 1), kNoPointMemory);
+  Chains ch{};
+  ch.XL = AllocateArray<int>(h + 1, kNoPointMemory);
+  ch.YL = AllocateArray<int>(h + 1, kNoPointMemory);
+  ch.XR = AllocateArray<int>(h + 1, kNoPointMemory);
+  ch.YR = AllocateArray<int>(h + 1, kNoPointMemory);
+  Points pts{};
+  pts.X = AllocateArray<int>(pointCapacity, kNoPointMemory);
+  pts.Y = AllocateArray<int>(pointCapacity, kNoPointMemory);
+  pts.Z = AllocateArray<int>(pointCapacity, kNoPointMemory);
+  const uint64_t step = static_cast<uint64_t>(W) + 1;
+  uint64_t *parents = AllocateArray<uint64_t>(w + 1, kNoPointMemory);
+
+  for (size_t r = 0; r < h; ++r) frame[r] = samples + r * w;
+  // labels[r][c] for rows -1 .. H-1 and columns -1 .. W-1: row -1 and column
+  // -1 are sentinels that hold the outside label for the whole run.
+  for (size_t r = 0; r <= h; ++r) labelRows[r] = labelBlock + r * (w + 1) + 1;
+  uint64_t **labels = labelRows + 1;
+  for (int c = 0; c < W; ++c) labels[-1][c] = kOutsideLabel;
+  parents[kOutsideLabel] = 0;
+  // Before the first slice everything is outside.
+  for (int r = 0; r < H; ++r)
+    for (int c = -1; c < W; ++c) labels[r][c] = kOutsideLabel;
+  pts.NOFP = 0;
+  uint64_t counter = 2;
+
+  // Pass 1: labels, and the points of planes 0 .. N-1 (plane s in front of
+  // slice s, made from slices s-1 and s).
+  for (int s = 0; s < N; ++s) {
+    ReadSliceImage(paths[s], W, H, frame);
+    ch.started = false;
+    for (int r = 0; r < H; ++r) {
+      const uint16_t *row = frame[r];
+      uint64_t *cur = labels[r];
+      const uint64_t *up = labels[r - 1];
+      int first = W, last = -1;
+      for (int c = 0; c < W; ++c) {
+        if (selected[row[c]]) {
+          cur[c] = 0;
+          if (first == W) first = c;
+          last = c;
+          continue;
+        }
+        const uint64_t P = cur[c], U = up[c], L = cur[c - 1];
+        // A neighbour that carries the current root itself needs no find:
+        // most background voxels sit in one set with all their neighbours.
+        if (P != 0) {
+          uint64_t p = Trace(parents, P);
+          if (U != 0 && U != p) Attach(parents, U, p);
+          if (L != 0 && L != p) Attach(parents, L, p);
+          cur[c] = p;
+          continue;
+        }
+        if (U != 0) {
+          uint64_t p = Trace(parents, U);
+          if (L != 0 && L != p) Attach(parents, L, p);
+          cur[c] = p;
+        } else if (L != 0) {
+          cur[c] = Trace(parents, L);
+        } else {
+          if (counter % step == 0) parents = Resize(parents, counter + step, "no re-allocatable memory for sampling points.");
+          cur[c] = counter;
+          parents[counter] = 0;
+          ++counter;
+        }
+        // Object in the previous slice: the voxel belongs to this plane.
+        if (first == W) first = c;
+        last = c;
+      }
+      if (first == W) continue;
+      // The right column touches the box; the starting row and a run with
+      // no earlier points are joined through the rows above already.
+      if (ExtendChains(ch, first, last, r) && pts.NOFP > 0 && W > 1) JoinOutside(parents, cur[W - 1]);
+    }
+    if (!ch.started) continue;
+    // The bottom row touches the box; column 0 is joined through the sentinel.
+    if (pts.NOFP > 0 && H > 1)
+      for (int c = W - 1; c >= 1; --c) JoinOutside(parents, labels[H - 1][c]);
+    MergeChains(ch, s, pts);
+  }
+
+  // Back plane N, behind the last slice, from the last slice's object alone.
+  ch.started = false;
+  for (int r = 0; r < H; ++r) {
+    const uint64_t *cur = labels[r];
+    int first = W, last = -1;
+    for (int c = 0; c < W; ++c)
+      if (cur[c] == 0) {
+        if (first == W) first = c;
+        last = c;
+      }
+    if (first != W) ExtendChains(ch, first, last, r);
+  }
+  if (ch.started) MergeChains(ch, N, pts);
+
+  free(ch.YR);
+  free(ch.XR);
+  free(ch.YL);
+  free(ch.XL);
+  const size_t nameOffset = strlen(argv[1]) + 1;
+  uint64_t open = 0, cavityVoxels = 0, cavities = 0, objects = 0;
+
+  if (pts.NOFP == 0) {
+    // No object: no hull, no second pass; the output slices are all zero.
+    if (newDir != nullptr) {
+      size_t size;
+      char *path = OutputPathBuffer(newDir, paths, N, nameOffset, &size);
+      memset(samples, 0, h * w * sizeof *samples);
+      for (int s = 0; s < N; ++s) StoreImageFile(OutputPath(path, size, newDir, paths[s] + nameOffset), W, H, 1, frame, nullptr);
+    }
+    printf("%" PRIu64 "\n%" PRIu64 "\t%" PRIu64 "\n%" PRIu64 "\n", open, cavityVoxels, cavities, objects);
+    return 0;
+  }
+
+  // The last slice touches the box; row 0 and column 0 are joined through
+  // the sentinels.
+  for (int r = H - 1; r >= 1; --r)
+    for (int c = W - 1; c >= 1; --c) JoinOutside(parents, labels[r][c]);
+
+  // Hull storage.
+  const int NOFP = pts.NOFP;
+  const int M = NOFP + 1;
+  if (M > INT_MAX / CHULL3_EDGES_PER_V) Error(kNoHullMemory);
+  const size_t m = static_cast<size_t>(M);
+  const size_t mf = CHULL3_FACES_PER_V * m, me = CHULL3_EDGES_PER_V * m;
+  parents = Resize(parents, counter, kNoHullMemory);
+  int *X = Resize(pts.X, m, kNoHullMemory);
+  int *Y = Resize(pts.Y, m, kNoHullMemory);
+  int *Z = Resize(pts.Z, m, kNoHullMemory);
+  int *NAME = AllocateArray<int>(m, kNoHullMemory);
+  int *VEDGE = AllocateArray<int>(m, kNoHullMemory);
+  int *FEDGE = AllocateArray<int>(mf, kNoHullMemory);
+  int *V1 = AllocateArray<int>(me, kNoHullMemory);
+  int *V2 = AllocateArray<int>(me, kNoHullMemory);
+  int *F1 = AllocateArray<int>(me, kNoHullMemory);
+  int *F2 = AllocateArray<int>(me, kNoHullMemory);
+  int *W1 = AllocateArray<int>(me, kNoHullMemory);
+  int *W2 = AllocateArray<int>(me, kNoHullMemory);
+  int *W3 = AllocateArray<int>(me, kNoHullMemory);
+  int *W4 = AllocateArray<int>(me, kNoHullMemory);
+  int *GROUP = AllocateArray<int>(m, kNoHullMemory);
+  int *ORDER = AllocateArray<int>(m, kNoHullMemory);
+  int *VNEXT = AllocateArray<int>(m, kNoHullMemory);
+  int *VPREV = AllocateArray<int>(m, kNoHullMemory);
+  int *SNEXT = AllocateArray<int>(m, kNoHullMemory);
+  int *SPREV = AllocateArray<int>(m, kNoHullMemory);
+  int *EMARK = AllocateArray<int>(me, kNoHullMemory);
+  int *ESTACK = AllocateArray<int>(me, kNoHullMemory);
+  int *FMARK = AllocateArray<int>(mf, kNoHullMemory);
+  int *FSTACK = AllocateArray<int>(mf, kNoHullMemory);
+
+  // Point i has the tie key i, so degenerate cases follow the point order.
+  for (int i = 0; i < NOFP; ++i) NAME[i] = i;
+  int IHULL[CHULL3_IHULL_WORDS] = {M};
+  int nofp = NOFP;
+  chull3(nofp, X, Y, Z, NAME, IHULL, VEDGE, FEDGE, V1, V2, F1, F2, W1, W2, W3, W4, GROUP, ORDER, VNEXT, VPREV,
+         SNEXT, SPREV, EMARK, ESTACK, FMARK, FSTACK);
+  free(FSTACK);
+  free(ESTACK);
+  free(EMARK);
+  free(SPREV);
+  free(SNEXT);
+  free(VPREV);
+  free(VNEXT);
+  free(ORDER);
+  free(GROUP);
+  free(W4);
+  free(W2);
+  free(F2);
+  free(VEDGE);
+  free(NAME);
+  const int *FUSED = FMARK;
+
+  // Span storage: voxel (c, r, s) is inside the hull when
+  // firstCol[s][r] <= c < endCol[s][r].
+  const size_t n = static_cast<size_t>(N);
+  int **firstCol = AllocateArray<int *>(n, kNoSpanMemory);
+  int **endCol = AllocateArray<int *>(n, kNoSpanMemory);
+  int *firstBlock = AllocateArray<int>(n * h, kNoSpanMemory);
+  int *endBlock = AllocateArray<int>(n * h, kNoSpanMemory);
+  for (size_t s = 0; s < n; ++s) {
+    firstCol[s] = firstBlock + s * h;
+    endCol[s] = endBlock + s * h;
+  }
+  for (size_t k = 0; k < n * h; ++k) {
+    firstBlock[k] = W;
+    endBlock[k] = -1;
+  }
+
+  for (size_t f = 0; f < mf; ++f) {
+    if (FUSED[f] == 0) continue;
+    int a, b, c;
+    if (FV3(X, Y, Z, FEDGE, V1, V2, F1, W1, W3, static_cast<int>(f), &a, &b, &c) == 0) continue;
+    RasteriseFace(X, Y, Z, a, b, c, firstCol, endCol);
+  }
+
+  // Every label's final representative: 1 for a set joined to the outside,
+  // otherwise the root of its cavity.
+  if (counter > 2) {
+    for (uint64_t l = 2; l < counter; ++l)
+      if (parents[l] != 0) Trace(parents, l);
+    for (uint64_t l = 2; l < counter; ++l)
+      if (parents[l] == 0) {
+        parents[l] = l;
+        ++cavities;
+      }
+  }
+
+  for (int r = 0; r < H; ++r)
+    for (int c = 0; c < W; ++c) labels[r][c] = kOutsideLabel;
+
+  size_t pathSize = 0;
+  char *path = newDir != nullptr ? OutputPathBuffer(newDir, paths, N, nameOffset, &pathSize) : nullptr;
+  uint64_t counter2 = 2;
+  for (int s = 0; s < N; ++s) {
+    ReadSliceImage(paths[s], W, H, frame);
+    for (int r = 0; r < H; ++r) {
+      uint16_t *row = frame[r];
+      uint64_t *cur = labels[r];
+      const uint64_t *up = labels[r - 1];
+      const int first = firstCol[s][r], end = endCol[s][r];
+      for (int c = 0; c < W; ++c) {
+        if (selected[row[c]]) {
+          cur[c] = 0;
+          row[c] = kObject;
+          ++objects;
+          continue;
+        }
+        uint64_t label = cur[c];
+        if (label == 0) label = up[c];
+        if (label == 0) label = cur[c - 1];
+        if (label == 0) {
+          // Only a slice that changed since pass 1 can ask for more labels
+          // than pass 1 created.
+          if (counter2 >= counter) Error("slices changed during the run.");
+          label = parents[counter2++];
+        }
+        cur[c] = label;
+        if (label != kOutsideLabel) {
+          row[c] = kCavity;
+          ++cavityVoxels;
+        } else if (first <= c && c < end) {
+          row[c] = kOpen;
+          ++open;
+        } else {
+          row[c] = kOutside;
+        }
+      }
+    }
+    if (newDir != nullptr)
+      StoreImageFile_CM(OutputPath(path, pathSize, newDir, paths[s] + nameOffset), W, H, 2, cmR, cmG, cmB, frame, nullptr);
+  }
+
+  printf("%" PRIu64 "\n%" PRIu64 "\t%" PRIu64 "\n%" PRIu64 "\n", open, cavityVoxels, cavities, objects);
+  return 0;
+}
