@@ -17,3 +17,7 @@ export UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1
 cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=Debug -DSANITIZE=ON >/dev/null
 cmake --build build-asan -j "$jobs"
 ctest --test-dir build-asan -j "$jobs" --output-on-failure
+
+# The input side under libFuzzer: the TIFF reader, range lists and slice
+# lists, about a minute per target on the seed corpus.
+sh scripts/fuzz.sh 60

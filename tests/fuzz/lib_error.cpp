@@ -1,0 +1,3 @@
+// The library's fatal-error module, built for the fuzz targets.
+#include "lib_wrap.h"
+#include "error.cpp"

@@ -1,0 +1,3 @@
+// The range-list module, built for the fuzz targets.
+#include "lib_wrap.h"
+#include "rl.cpp"
