@@ -7,30 +7,17 @@
 #include <vector>
 
 #include "imaging.h"
+#include "class_image.h"
 #include "testcommon.h"
 
 namespace {
 
 using testcommon::Image;
+using testcommon::ReadOurs;
 using testcommon::RunFunction;
 using testcommon::RunResult;
 using testcommon::TempDir;
 using testcommon::TiffBuilder;
-
-// Reads the whole image with our reader and frees it.
-Image ReadOurs(const std::string &path, int *bits = nullptr) {
-  int w = -1, h = -1, b = -1;
-  ImageRows rows = nullptr;
-  EXPECT_EQ(ReadImageFile(path.c_str(), &w, &h, &b, &rows, nullptr), 0);
-  Image img = testcommon::MakeImage(w, h, b);
-  for (int y = 0; y < h; ++y) {
-    for (int x = 0; x < w; ++x) img.at(x, y) = rows[y][x];
-    free(rows[y]);
-  }
-  free(rows);
-  if (bits) *bits = b;
-  return img;
-}
 
 Image RandomImage(int w, int h, int bits, unsigned seed) {
   std::mt19937 rng(seed);
@@ -59,9 +46,8 @@ TEST(ReadImageFile, DecodesWhatLibtiffWroteUncompressed) {
             SCOPED_TRACE("bits " + std::to_string(bits) + " big " + std::to_string(big) + " fill " +
                          std::to_string(fill) + " rps " +
                          std::to_string(rowsPerStrip));
-            int b = 0;
-            Image got = ReadOurs(path, &b);
-            EXPECT_EQ(b, bits);
+            Image got = ReadOurs(path);
+            EXPECT_EQ(got.bits, bits);
             EXPECT_EQ(got.width, 13);
             EXPECT_EQ(got.height, 10);
             EXPECT_EQ(got.samples, img.samples);

@@ -9,8 +9,11 @@
 
 #include "imaging.h"
 #include "square_hull.h"
+#include "class_image.h"
 #include "testcommon.h"
 
+using testcommon::CheckedClassImage;
+using testcommon::Drawing;
 using testcommon::Image;
 using testcommon::RunResult;
 using testcommon::TempDir;
@@ -22,54 +25,10 @@ RunResult RunPixhull(const std::vector<std::string> &args) { return testcommon::
 
 const char kUsage[] = "usage : pixhull orgTIFF rangeList {newTIFF}\n";
 
-std::vector<std::string> Drawing(const Image &img) {
-  std::vector<std::string> lines(static_cast<size_t>(img.height), std::string(static_cast<size_t>(img.width), ' '));
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) lines[y][x] = static_cast<char>('0' + img.at(x, y));
-  return lines;
-}
-
 std::string Counts(unsigned long open, unsigned long holePixels, unsigned long holes, unsigned long objects) {
   char text[128];
   snprintf(text, sizeof text, "%lu\n%lu\t%lu\n%lu\n", open, holePixels, holes, objects);
   return text;
-}
-
-// What our own reader makes of a file, with its bit depth.
-Image ReadBack(const std::string &path) {
-  int width = 0, height = 0, bits = 0;
-  ImageRows rows = nullptr;
-  ReadImageFile(path.c_str(), &width, &height, &bits, &rows, nullptr);
-  Image img = testcommon::MakeImage(width, height, bits);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) img.at(x, y) = rows[y][x];
-    free(rows[y]);
-  }
-  free(rows);
-  return img;
-}
-
-// Every output image is checked against both readers: ours, and libtiff with
-// the colour map.  Returns the classes.
-Image CheckedClassImage(const std::string &path, int width, int height, bool palette) {
-  Image ours = ReadBack(path);
-  testcommon::TiffRead theirs = testcommon::ReadTiff(path);
-  EXPECT_EQ(ours.width, width);
-  EXPECT_EQ(ours.height, height);
-  EXPECT_EQ(ours.bits, palette ? 2 : 1);
-  EXPECT_EQ(theirs.image.bits, ours.bits);
-  EXPECT_EQ(theirs.image.samples, ours.samples);
-  EXPECT_EQ(theirs.compression, 5);
-  if (palette) {
-    EXPECT_EQ(theirs.photometric, 3);
-    EXPECT_EQ(theirs.red, (std::vector<uint16_t>{65535, 65535, 0, 0}));
-    EXPECT_EQ(theirs.green, (std::vector<uint16_t>{65535, 0, 65535, 0}));
-    EXPECT_EQ(theirs.blue, (std::vector<uint16_t>{65535, 0, 0, 65535}));
-  } else {
-    EXPECT_EQ(theirs.photometric, 0);
-    EXPECT_TRUE(theirs.red.empty());
-  }
-  return ours;
 }
 
 struct Case {

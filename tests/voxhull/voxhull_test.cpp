@@ -13,9 +13,12 @@
 
 #include "imaging.h"
 #include "stack.h"
+#include "class_image.h"
 #include "testcommon.h"
 #include "voxel_reference.h"
 
+using testcommon::CheckedClassImage;
+using testcommon::Drawing;
 using testcommon::Image;
 using testcommon::RunResult;
 using testcommon::TempDir;
@@ -49,51 +52,6 @@ void WriteStack(const std::string &dir, const Stack &stack, int compression = 1)
     names += SliceName(z) + "\n";
   }
   testcommon::WriteFile(dir + "/names.txt", names);
-}
-
-std::vector<std::string> Drawing(const Image &img) {
-  std::vector<std::string> lines(static_cast<size_t>(img.height), std::string(static_cast<size_t>(img.width), ' '));
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) lines[y][x] = static_cast<char>('0' + img.at(x, y));
-  return lines;
-}
-
-// What our own reader makes of a file, with its bit depth.
-Image ReadBack(const std::string &path) {
-  int width = 0, height = 0, bits = 0;
-  ImageRows rows = nullptr;
-  ReadImageFile(path.c_str(), &width, &height, &bits, &rows, nullptr);
-  Image img = testcommon::MakeImage(width, height, bits);
-  for (int y = 0; y < height; ++y) {
-    for (int x = 0; x < width; ++x) img.at(x, y) = rows[y][x];
-    free(rows[y]);
-  }
-  free(rows);
-  return img;
-}
-
-// Reads an output slice with both readers, ours and libtiff with the colour
-// map, checks that they agree on a frame-sized LZW image of the expected
-// kind, and returns the classes.
-Image CheckedSlice(const std::string &path, int width, int height, bool palette) {
-  Image ours = ReadBack(path);
-  testcommon::TiffRead theirs = testcommon::ReadTiff(path);
-  EXPECT_EQ(ours.width, width) << path;
-  EXPECT_EQ(ours.height, height) << path;
-  EXPECT_EQ(ours.bits, palette ? 2 : 1) << path;
-  EXPECT_EQ(theirs.image.bits, ours.bits) << path;
-  EXPECT_EQ(theirs.image.samples, ours.samples) << path;
-  EXPECT_EQ(theirs.compression, 5) << path;
-  if (palette) {
-    EXPECT_EQ(theirs.photometric, 3) << path;
-    EXPECT_EQ(theirs.red, (std::vector<uint16_t>{65535, 65535, 0, 0})) << path;
-    EXPECT_EQ(theirs.green, (std::vector<uint16_t>{65535, 0, 65535, 0})) << path;
-    EXPECT_EQ(theirs.blue, (std::vector<uint16_t>{65535, 0, 0, 65535})) << path;
-  } else {
-    EXPECT_EQ(theirs.photometric, 0) << path;
-    EXPECT_TRUE(theirs.red.empty()) << path;
-  }
-  return ours;
 }
 
 // A W x H x N block of 1 with the listed voxels set to 0.
@@ -186,7 +144,7 @@ TEST(Voxhull, EdgeCasesGiveTheirCountsAndClasses) {
     Classification ref = Classify(c.stack, [&](uint16_t v) { return values.count(v) != 0; });
     EXPECT_EQ(Counts(ref.open, ref.cavityVoxels, ref.cavities, ref.objects), c.counts);
     for (int z = 0; z < c.stack.Depth(); ++z) {
-      Image got = CheckedSlice(out / SliceName(z), c.stack.Width(), c.stack.Height(), true);
+      Image got = CheckedClassImage(out / SliceName(z), c.stack.Width(), c.stack.Height(), true);
       EXPECT_EQ(Drawing(got), Drawing(ref.classes[static_cast<size_t>(z)])) << "slice " << z;
       if (!c.classes.empty()) {
         EXPECT_EQ(Drawing(got), c.classes[static_cast<size_t>(z)]) << "slice " << z;
@@ -207,7 +165,7 @@ TEST(Voxhull, NoObjectWritesOneBitSlicesOfZeros) {
   EXPECT_EQ(written.status, 0);
   EXPECT_EQ(written.err, "");
   EXPECT_EQ(written.out, "0\n0\t0\n0\n");
-  for (int z = 0; z < 3; ++z) EXPECT_EQ(CheckedSlice(out / SliceName(z), 4, 3, false).samples, std::vector<uint16_t>(12, 0));
+  for (int z = 0; z < 3; ++z) EXPECT_EQ(CheckedClassImage(out / SliceName(z), 4, 3, false).samples, std::vector<uint16_t>(12, 0));
 }
 
 TEST(Voxhull, OutputSlicesAreNamedAfterTheInputNames) {
@@ -224,7 +182,7 @@ TEST(Voxhull, OutputSlicesAreNamedAfterTheInputNames) {
   EXPECT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.out, Counts(0, 0, 0, 12));
   for (const char *name : {"sub/a.tif", "b.tif", "c.tif"})
-    EXPECT_EQ(CheckedSlice(out / name, 2, 2, true).samples, std::vector<uint16_t>(4, 3)) << name;
+    EXPECT_EQ(CheckedClassImage(out / name, 2, 2, true).samples, std::vector<uint16_t>(4, 3)) << name;
 
   // An inline list, and an output directory whose paths are far longer
   // than any fixed buffer a path might be composed in.
@@ -336,7 +294,7 @@ TEST(Voxhull, RandomStacksMatchTheBruteForce) {
     ASSERT_EQ(r.out, Counts(ref.open, ref.cavityVoxels, ref.cavities, ref.objects));
     const bool any = ref.objects > 0;
     for (int z = 0; z < stack.Depth(); ++z) {
-      Image got = CheckedSlice(out / SliceName(z), stack.Width(), stack.Height(), any);
+      Image got = CheckedClassImage(out / SliceName(z), stack.Width(), stack.Height(), any);
       if (any) {
         ASSERT_EQ(Drawing(got), Drawing(ref.classes[static_cast<size_t>(z)])) << "slice " << z;
       } else {
