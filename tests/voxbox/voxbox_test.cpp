@@ -22,7 +22,7 @@ namespace {
 using meshcheck::P;
 using testcommon::RunResult;
 using testcommon::TempDir;
-using voxlabel_test::Volume;
+using stackfixture::Volume;
 
 const char *const kPrograms[] = {"voxbox_f", "voxbox"};
 const char kUsage[] = "usage : voxbox directory nameFile rangeList\n";
@@ -334,7 +334,7 @@ class Voxbox : public ::testing::TestWithParam<const char *> {};
 TEST_P(Voxbox, OneVoxel) {
   TempDir dir;
   const Volume vol = OneVoxel(4, 3, 3, 2, 1, 1, 7);
-  const std::string names = voxlabel_test::WriteStack(dir, vol);
+  const std::string names = stackfixture::WriteStack(dir, vol);
   const RunResult r = testcommon::Run(GetParam(), {dir.path(), names, "7"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
@@ -364,7 +364,7 @@ TEST_P(Voxbox, BoxShapedObject) {
     TempDir dir;
     Volume vol(c.lx + 2, c.ly + 2, c.lz + 1);
     Fill(vol, 1, 2, 1, c.lx, c.ly, c.lz, 300);
-    const std::string names = voxlabel_test::WriteStack(dir, vol);
+    const std::string names = stackfixture::WriteStack(dir, vol);
     const std::vector<ValueBoxes> values = RunBoxes(GetParam(), dir, names, "1-65535");
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].value, 300);
@@ -395,7 +395,7 @@ TEST_P(Voxbox, ValuesInAscendingOrder) {
   Fill(vol, 3, 1, 1, 3, 2, 2, 4);
   Fill(vol, 0, 3, 2, 1, 1, 1, 2);
   vol.at(5, 4, 0) = 5;
-  const std::string names = voxlabel_test::WriteStack(dir, vol);
+  const std::string names = stackfixture::WriteStack(dir, vol);
   const std::vector<ValueBoxes> values = RunBoxes(GetParam(), dir, names, "2-4,6-9");
   ASSERT_EQ(values.size(), 3u);
   const int expected[] = {2, 4, 9};
@@ -411,7 +411,7 @@ TEST_P(Voxbox, TwoBlobsMakeOneHull) {
   Volume vol(8, 3, 1);
   vol.at(0, 1, 0) = 3;
   vol.at(6, 1, 0) = 3;
-  const std::string names = voxlabel_test::WriteStack(dir, vol);
+  const std::string names = stackfixture::WriteStack(dir, vol);
   const std::vector<ValueBoxes> values = RunBoxes(GetParam(), dir, names, "3");
   ASSERT_EQ(values.size(), 1u);
   // The hull is the box [0, 7] x [1, 2] x [0, 1]: height 1 over its long
@@ -423,7 +423,7 @@ TEST_P(Voxbox, TwoBlobsMakeOneHull) {
 
 TEST_P(Voxbox, NothingSelectedPrintsNothing) {
   TempDir dir;
-  const std::string names = voxlabel_test::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
+  const std::string names = stackfixture::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
   for (const char *range : {"8", "1-6,8-65535"}) {
     const RunResult r = testcommon::Run(GetParam(), {dir.path(), names, range});
     EXPECT_EQ(r.status, 0) << range;
@@ -434,10 +434,10 @@ TEST_P(Voxbox, NothingSelectedPrintsNothing) {
 
 TEST_P(Voxbox, Failures) {
   TempDir dir;
-  const std::string names = voxlabel_test::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
-  voxlabel_test::WriteHugeSlice(dir, "huge.tif");
+  const std::string names = stackfixture::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
+  stackfixture::WriteHugeSlice(dir, "huge.tif");
   const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  voxlabel_test::AllowAllocationFailure();
+  stackfixture::AllowAllocationFailure();
 
   const bool onCH3D = std::string(GetParam()) == "voxbox";
   struct Case {
@@ -456,7 +456,7 @@ TEST_P(Voxbox, Failures) {
     const RunResult r = testcommon::Run(GetParam(), c.args);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(voxlabel_test::WithoutSanitizerLines(r.err), c.err) << c.name;
+    EXPECT_EQ(stackfixture::WithoutSanitizerLines(r.err), c.err) << c.name;
   }
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
 }
@@ -488,7 +488,7 @@ TEST(VoxboxRandom, BothEnginesAgainstBruteForce) {
     SCOPED_TRACE("round " + std::to_string(round));
     TempDir dir;
     const Volume vol = RandomStack(rng);
-    const std::string names = voxlabel_test::WriteStack(dir, vol);
+    const std::string names = stackfixture::WriteStack(dir, vol);
     std::vector<ValueBoxes> out[2];
     for (int e = 0; e < 2; ++e) out[e] = RunBoxes(kPrograms[e], dir, names, "1-3");
     ASSERT_EQ(out[0].size(), out[1].size());

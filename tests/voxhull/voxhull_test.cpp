@@ -237,11 +237,11 @@ TEST(Voxhull, UnwritableOutputIsReportedBeforeAnyCount) {
 
 TEST(Voxhull, FrameTooLargeForMemoryIsReported) {
   TempDir dir;
-  voxlabel_test::WriteHugeSlice(dir, "huge.tif");
-  voxlabel_test::AllowAllocationFailure();
+  stackfixture::WriteHugeSlice(dir, "huge.tif");
+  stackfixture::AllowAllocationFailure();
   RunResult r = RunVoxhull({dir.path(), "-huge.tif", "1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(voxlabel_test::WithoutSanitizerLines(r.err), "no allocatable memory for sampling points.\n");
+  EXPECT_EQ(stackfixture::WithoutSanitizerLines(r.err), "no allocatable memory for sampling points.\n");
   EXPECT_EQ(r.out, "");
 }
 

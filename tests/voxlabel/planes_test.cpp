@@ -16,7 +16,7 @@ namespace {
 using testcommon::Image;
 using testcommon::MakeImage;
 using testcommon::TempDir;
-using voxlabel_test::Volume;
+using stackfixture::Volume;
 
 struct XY {
   int x, y;
@@ -159,7 +159,7 @@ std::vector<Case> Cases() {
 TEST(Planes, RecordsOfEachValue) {
   for (const Case &c : Cases()) {
     TempDir dir;
-    const std::string names = voxlabel_test::WriteSlices(dir, c.slices);
+    const std::string names = stackfixture::WriteSlices(dir, c.slices);
     for (PlaneVariant variant : {kPlanesCHULL3, kPlanesCH3D}) {
       const char *which = variant == kPlanesCHULL3 ? "CHULL3" : "CH3D";
       const int64_t m = Collect(dir, names, c.range, variant);
@@ -180,7 +180,7 @@ TEST(Planes, RecordsOfEachValue) {
 
 TEST(Planes, NothingSelectedGivesNoRecords) {
   TempDir dir;
-  const std::string names = voxlabel_test::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
+  const std::string names = stackfixture::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
   for (const char *range : {"8-", "", "1-6"}) {
     for (PlaneVariant variant : {kPlanesCHULL3, kPlanesCH3D}) {
       // Records from an earlier collection must not survive.
@@ -209,7 +209,7 @@ TEST(Planes, PointOrders) {
   Volume v(3, 3, 1);
   v.at(2, 0, 0) = v.at(2, 1, 0) = v.at(0, 2, 0) = v.at(1, 2, 0) = 1;
   TempDir dir;
-  const std::string names = voxlabel_test::WriteStack(dir, v);
+  const std::string names = stackfixture::WriteStack(dir, v);
   std::vector<XYZ> merged, ring;
   for (int z = 0; z <= 1; ++z) {
     for (XY p : std::vector<XY>{{2, 0}, {3, 0}, {0, 2}, {3, 2}, {0, 3}, {2, 3}}) merged.push_back({p.x, p.y, z});

@@ -23,7 +23,7 @@ using meshcheck::P;
 using meshcheck::Tri;
 using testcommon::RunResult;
 using testcommon::TempDir;
-using voxlabel_test::Volume;
+using stackfixture::Volume;
 
 const char kUsage[] = "usage : voxlabel directory nameFile rangeList\n";
 const char *const kPrograms[] = {"voxlabel_f", "voxlabel"};
@@ -167,7 +167,7 @@ TEST(Voxlabel, OneVoxel) {
   } cases[] = {{"one slice", OneVoxel(4, 3, 1, 2, 1, 0, 7)}, {"inside a stack", OneVoxel(4, 3, 3, 2, 1, 1, 7)}};
   for (const Case &c : cases) {
     TempDir dir;
-    const std::string names = voxlabel_test::WriteStack(dir, c.vol);
+    const std::string names = stackfixture::WriteStack(dir, c.vol);
     const int s = c.vol.nz == 1 ? 0 : 1;
     for (const std::string program : kPrograms) {
       const bool ring = program == "voxlabel";
@@ -194,7 +194,7 @@ TEST(Voxlabel, ValuesAscendingAndOnlyThoseThatOccur) {
   vol.at(1, 2, 0) = vol.at(3, 2, 2) = 200;
   vol.at(3, 0, 2) = 1000;  // a 16-bit value
   TempDir dir;
-  const std::string names = voxlabel_test::WriteStack(dir, vol);
+  const std::string names = stackfixture::WriteStack(dir, vol);
   struct Case {
     const char *range;
     std::vector<long> values;
@@ -225,7 +225,7 @@ TEST(Voxlabel, TwoBlobsOfOneValueGetOneHull) {
   vol.at(4, 3, 2) = 5;
   vol.at(2, 2, 1) = 6;
   TempDir dir;
-  const std::string names = voxlabel_test::WriteStack(dir, vol);
+  const std::string names = stackfixture::WriteStack(dir, vol);
   for (const std::string program : kPrograms) {
     RunResult r = testcommon::Run(program, {dir.path(), names, "5"});
     EXPECT_EQ(r.status, 0);
@@ -241,9 +241,9 @@ TEST(Voxlabel, TwoBlobsOfOneValueGetOneHull) {
 
 TEST(Voxlabel, Failures) {
   TempDir dir;
-  const std::string names = voxlabel_test::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
-  voxlabel_test::WriteHugeSlice(dir, "huge.tif");
-  voxlabel_test::AllowAllocationFailure();
+  const std::string names = stackfixture::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
+  stackfixture::WriteHugeSlice(dir, "huge.tif");
+  stackfixture::AllowAllocationFailure();
 
   struct Case {
     const char *name;
@@ -262,7 +262,7 @@ TEST(Voxlabel, Failures) {
       RunResult r = testcommon::Run(program, c.args);
       EXPECT_EQ(r.status, 1) << program << " " << c.name;
       EXPECT_EQ(r.out, "") << program << " " << c.name;
-      EXPECT_EQ(voxlabel_test::WithoutSanitizerLines(r.err), program == "voxlabel" ? c.voxlabel : c.voxlabel_f) << program << " " << c.name;
+      EXPECT_EQ(stackfixture::WithoutSanitizerLines(r.err), program == "voxlabel" ? c.voxlabel : c.voxlabel_f) << program << " " << c.name;
     }
   }
   // The slices are checked before the range list.
@@ -308,7 +308,7 @@ TEST(Voxlabel, RandomStacksBothEnginesGiveEachValuesHull) {
       if (selected && occurs) present.push_back(v);
     }
     TempDir dir;
-    const std::string names = voxlabel_test::WriteStack(dir, vol);
+    const std::string names = stackfixture::WriteStack(dir, vol);
     std::map<std::string, std::vector<Block>> outputs;
     for (const std::string program : kPrograms) {
       RunResult r = testcommon::Run(program, {dir.path(), names, range});

@@ -1,4 +1,4 @@
-// Labelled slice stacks for the per-value hull tests: a volume of samples
+// Labelled slice stacks for the slice-stack program tests: a volume of samples
 // written as one TIFF file per slice plus a name file.
 #pragma once
 
@@ -10,7 +10,7 @@
 
 #include "testcommon.h"
 
-namespace voxlabel_test {
+namespace stackfixture {
 
 // A stack of equal-sized slices, sample (x, y, z) at at(x, y, z).
 struct Volume {
@@ -85,4 +85,4 @@ inline std::string WithoutSanitizerLines(const std::string &err) {
   return out;
 }
 
-}  // namespace voxlabel_test
+}  // namespace stackfixture
