@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <cstdlib>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -66,23 +65,6 @@ inline void WriteHugeSlice(const testcommon::TempDir &dir, const std::string &na
   b.Long(278, 1u << 20);
   b.Long(279, 1);
   testcommon::WriteFile(dir / name, b.Finish());
-}
-
-// Makes a sanitizer's allocator, in the programs started from now on, report
-// a refused request the way malloc does, by returning null.
-inline void AllowAllocationFailure() {
-  const char *old = getenv("ASAN_OPTIONS");
-  setenv("ASAN_OPTIONS", (std::string(old ? old : "") + ":allocator_may_return_null=1").c_str(), 1);
-}
-
-// Standard error without the warning lines ("==...") a sanitizer adds when
-// its allocator refuses a request.
-inline std::string WithoutSanitizerLines(const std::string &err) {
-  std::istringstream in(err);
-  std::string line, out;
-  while (std::getline(in, line))
-    if (line.rfind("==", 0) != 0) out += line + "\n";
-  return out;
 }
 
 }  // namespace stackfixture

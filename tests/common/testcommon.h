@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdlib>
+#include <sstream>
 #include <functional>
 #include <string>
 #include <vector>
@@ -83,6 +85,23 @@ struct TiffRead {
   std::vector<uint16_t> red, green, blue;
 };
 TiffRead ReadTiff(const std::string &path);
+
+// Makes a sanitizer's allocator, in the programs started from now on, report
+// a refused request the way malloc does, by returning null.
+inline void AllowAllocationFailure() {
+  const char *old = getenv("ASAN_OPTIONS");
+  setenv("ASAN_OPTIONS", (std::string(old ? old : "") + ":allocator_may_return_null=1").c_str(), 1);
+}
+
+// Standard error without the warning lines ("==...") a sanitizer adds when
+// its allocator refuses a request.
+inline std::string WithoutSanitizerLines(const std::string &err) {
+  std::istringstream in(err);
+  std::string line, out;
+  while (std::getline(in, line))
+    if (line.rfind("==", 0) != 0) out += line + "\n";
+  return out;
+}
 
 // Builds TIFF files byte by byte, for files no well-behaved writer makes:
 // entries in any order, wrong types and counts, truncations, bad strips.

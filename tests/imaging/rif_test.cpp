@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <functional>
@@ -9,6 +11,11 @@
 #include "imaging.h"
 #include "class_image.h"
 #include "testcommon.h"
+
+#if defined(__SANITIZE_ADDRESS__)
+// The allocation failures need a refused allocation to come back as null.
+extern "C" const char *__asan_default_options() { return "allocator_may_return_null=1"; }
+#endif
 
 namespace {
 
@@ -390,6 +397,51 @@ TEST(ReadImageFile, LayoutsAndDepthsMadeByHand) {
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.out, want);
+  }
+}
+
+// Holds the address space to what the process uses now plus 256 MiB, so
+// that any larger allocation fails, then reads path in full.
+RunResult ReadWithLittleMemory(const std::string &path, bool description) {
+  return RunFunction([&] {
+    long pages = 0;
+    FILE *statm = fopen("/proc/self/statm", "r");
+    if (statm == nullptr || fscanf(statm, "%ld", &pages) != 1) _exit(99);
+    fclose(statm);
+    struct rlimit limit;
+    limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(pages * sysconf(_SC_PAGESIZE) + (256L << 20));
+    if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(98);
+    int w, h;
+    ImageRows rows;
+    char *text;
+    ReadImageFile(path.c_str(), &w, &h, nullptr, description ? nullptr : &rows, description ? &text : nullptr);
+  });
+}
+
+TEST(ReadImageFile, AllocationFailuresNameWhatWasAllocated) {
+  TempDir dir;
+  struct Case {
+    const char *name;
+    Fixture fixture;
+    bool description;
+    const char *message;
+  };
+  Fixture tall;
+  tall.width = tall.height = 0x7fffffffu;
+  Fixture wide;
+  wide.width = 0x7fffffffu;
+  const Case cases[] = {
+      {"description of 2^32 - 1 bytes", With([](TiffBuilder &b, uint32_t) { b.Entry(270, 2, 0xffffffffu, 8); }), true,
+       "no allocatable memory for image description."},
+      {"row pointers of a 2^31 - 1 row image", tall, false, "no allocatable memory for cell."},
+      {"a row of 2^31 - 1 samples", wide, false, "no allocatable memory for cell."},
+  };
+  for (const Case &c : cases) {
+    std::string path = dir / "big.tif";
+    testcommon::WriteFile(path, c.fixture.Build());
+    RunResult r = ReadWithLittleMemory(path, c.description);
+    EXPECT_EQ(r.status, 1) << c.name;
+    EXPECT_EQ(testcommon::WithoutSanitizerLines(r.err), path + " : " + c.message + "\n") << c.name;
   }
 }
 

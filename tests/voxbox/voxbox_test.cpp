@@ -437,7 +437,7 @@ TEST_P(Voxbox, Failures) {
   const std::string names = stackfixture::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
   stackfixture::WriteHugeSlice(dir, "huge.tif");
   const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
-  stackfixture::AllowAllocationFailure();
+  testcommon::AllowAllocationFailure();
 
   const bool onCH3D = std::string(GetParam()) == "voxbox";
   struct Case {
@@ -456,7 +456,7 @@ TEST_P(Voxbox, Failures) {
     const RunResult r = testcommon::Run(GetParam(), c.args);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
-    EXPECT_EQ(stackfixture::WithoutSanitizerLines(r.err), c.err) << c.name;
+    EXPECT_EQ(testcommon::WithoutSanitizerLines(r.err), c.err) << c.name;
   }
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
 }

@@ -238,10 +238,10 @@ TEST(Voxhull, UnwritableOutputIsReportedBeforeAnyCount) {
 TEST(Voxhull, FrameTooLargeForMemoryIsReported) {
   TempDir dir;
   stackfixture::WriteHugeSlice(dir, "huge.tif");
-  stackfixture::AllowAllocationFailure();
+  testcommon::AllowAllocationFailure();
   RunResult r = RunVoxhull({dir.path(), "-huge.tif", "1"});
   EXPECT_EQ(r.status, 1);
-  EXPECT_EQ(stackfixture::WithoutSanitizerLines(r.err), "no allocatable memory for sampling points.\n");
+  EXPECT_EQ(testcommon::WithoutSanitizerLines(r.err), "no allocatable memory for sampling points.\n");
   EXPECT_EQ(r.out, "");
 }
 

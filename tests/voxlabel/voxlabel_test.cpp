@@ -243,7 +243,7 @@ TEST(Voxlabel, Failures) {
   TempDir dir;
   const std::string names = stackfixture::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
   stackfixture::WriteHugeSlice(dir, "huge.tif");
-  stackfixture::AllowAllocationFailure();
+  testcommon::AllowAllocationFailure();
 
   struct Case {
     const char *name;
@@ -262,7 +262,7 @@ TEST(Voxlabel, Failures) {
       RunResult r = testcommon::Run(program, c.args);
       EXPECT_EQ(r.status, 1) << program << " " << c.name;
       EXPECT_EQ(r.out, "") << program << " " << c.name;
-      EXPECT_EQ(stackfixture::WithoutSanitizerLines(r.err), program == "voxlabel" ? c.voxlabel : c.voxlabel_f) << program << " " << c.name;
+      EXPECT_EQ(testcommon::WithoutSanitizerLines(r.err), program == "voxlabel" ? c.voxlabel : c.voxlabel_f) << program << " " << c.name;
     }
   }
   // The slices are checked before the range list.
