@@ -445,4 +445,34 @@ TEST(ReadImageFile, AllocationFailuresNameWhatWasAllocated) {
   }
 }
 
+// A file cut short anywhere ends with the reader's message and status 1, or
+// still reads when what is gone is not needed; never anything else.
+TEST(ReadImageFile, TruncatedAnywhereEndsCleanly) {
+  TempDir dir;
+  const int compressions[] = {1, 5, 32773};
+  for (int compression : compressions) {
+    testcommon::TiffOptions o;
+    o.compression = compression;
+    o.rowsPerStrip = 3;
+    std::string whole = dir / "whole.tif";
+    testcommon::WriteTiff(whole, RandomImage(9, 7, 8, static_cast<unsigned>(compression)), o);
+    const std::string bytes = testcommon::ReadFile(whole);
+    for (size_t n = 0; n < bytes.size(); ++n) {
+      std::string path = dir / "cut.tif";
+      testcommon::WriteFile(path, bytes.substr(0, n));
+      RunResult r = ReadInChild(path);
+      SCOPED_TRACE("compression " + std::to_string(compression) + ", " + std::to_string(n) + " bytes");
+      if (r.status == 0) continue;
+      EXPECT_EQ(r.status, 1);
+      const std::string prefix = path + " : ";
+      ASSERT_GE(r.err.size(), prefix.size());
+      // The last line is the fatal one; warnings may precede it.
+      size_t last = r.err.rfind('\n', r.err.size() - 2);
+      last = last == std::string::npos ? 0 : last + 1;
+      EXPECT_EQ(r.err.compare(last, prefix.size(), prefix), 0) << r.err;
+      EXPECT_EQ(r.err.find("(warning)", last), std::string::npos) << r.err;
+    }
+  }
+}
+
 }  // namespace
