@@ -149,37 +149,28 @@ int main(int argc, char **argv) {
   ReadImageFile(argv[1], &width, &height, nullptr, &rows, nullptr);
   RangeList(argv[2], 65535, object);
 
-  for (int v = 0; v < 65536; ++v) {
-    L[v] = width;
-    T[v] = nullptr;
-  }
-  for (int r = 0; r < height; ++r) {
-    int met = ScanRowValues(rows[r], width, object, L, R, S);
-    while (met > 0) {
-      uint16_t v = S[--met];
-      LabelHull *h = T[v];
-      if (h == nullptr) {
-        size_t cap = static_cast<size_t>(height - r) + 1;
-        if (cap > INT_MAX) Error("memory allocation error.");
-        h = static_cast<LabelHull *>(Allocate(1, sizeof(LabelHull)));
-        h->cap = static_cast<int>(cap);
-        size_t n = 2 * cap;
-        h->X = static_cast<int *>(Allocate(n, sizeof(int)));
-        h->Y = static_cast<int *>(Allocate(n, sizeof(int)));
-        int *RX = h->X + h->cap, *RY = h->Y + h->cap;
-        h->X[0] = h->X[1] = L[v];
-        RX[0] = RX[1] = -R[v];
-        h->Y[0] = RY[0] = r;
-        h->Y[1] = RY[1] = r + 1;
-        h->lastL = h->lastR = 1;
-        T[v] = h;
-      } else {
-        h->lastL = Append(h->lastL, h->X, h->Y, L[v], r);
-        h->lastR = Append(h->lastR, h->X + h->cap, h->Y + h->cap, -R[v], r);
-      }
-      L[v] = width;
+  ForEachRowValue(rows, width, height, object, L, R, S, [height](uint16_t v, int r, int first, int last) {
+    LabelHull *h = T[v];
+    if (h == nullptr) {
+      size_t cap = static_cast<size_t>(height - r) + 1;
+      if (cap > INT_MAX) Error("memory allocation error.");
+      h = static_cast<LabelHull *>(Allocate(1, sizeof(LabelHull)));
+      h->cap = static_cast<int>(cap);
+      size_t n = 2 * cap;
+      h->X = static_cast<int *>(Allocate(n, sizeof(int)));
+      h->Y = static_cast<int *>(Allocate(n, sizeof(int)));
+      int *RX = h->X + h->cap, *RY = h->Y + h->cap;
+      h->X[0] = h->X[1] = first;
+      RX[0] = RX[1] = -last;
+      h->Y[0] = RY[0] = r;
+      h->Y[1] = RY[1] = r + 1;
+      h->lastL = h->lastR = 1;
+      T[v] = h;
+    } else {
+      h->lastL = Append(h->lastL, h->X, h->Y, first, r);
+      h->lastR = Append(h->lastR, h->X + h->cap, h->Y + h->cap, -last, r);
     }
-  }
+  });
 
   for (int v = 0; v < 65536; ++v) {
     LabelHull *h = T[v];

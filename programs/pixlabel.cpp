@@ -36,35 +36,26 @@ int main(int argc, char **argv) {
   ReadImageFile(argv[1], &width, &height, nullptr, &rows, nullptr);
   RangeList(argv[2], 65535, object);
 
-  for (int v = 0; v < 65536; ++v) {
-    L[v] = width;
-    T[v] = nullptr;
-  }
-  for (int r = 0; r < height; ++r) {
-    int met = ScanRowValues(rows[r], width, object, L, R, S);
-    while (met > 0) {
-      uint16_t v = S[--met];
-      LabelHull *h = T[v];
-      if (h == nullptr) {
-        size_t n = static_cast<size_t>(height - r) + 1;
-        h = static_cast<LabelHull *>(Allocate(1, sizeof(LabelHull)));
-        h->LX = static_cast<int *>(Allocate(n, sizeof(int)));
-        h->LY = static_cast<int *>(Allocate(n, sizeof(int)));
-        h->RX = static_cast<int *>(Allocate(n, sizeof(int)));
-        h->RY = static_cast<int *>(Allocate(n, sizeof(int)));
-        h->LX[0] = h->LX[1] = L[v];
-        h->LY[0] = h->RY[0] = r;
-        h->LY[1] = h->RY[1] = r + 1;
-        h->RX[0] = h->RX[1] = -R[v];
-        h->lastL = h->lastR = 1;
-        T[v] = h;
-      } else {
-        h->lastL = Append(h->lastL, h->LX, h->LY, L[v], r);
-        h->lastR = Append(h->lastR, h->RX, h->RY, -R[v], r);
-      }
-      L[v] = width;
+  ForEachRowValue(rows, width, height, object, L, R, S, [height](uint16_t v, int r, int first, int last) {
+    LabelHull *h = T[v];
+    if (h == nullptr) {
+      size_t n = static_cast<size_t>(height - r) + 1;
+      h = static_cast<LabelHull *>(Allocate(1, sizeof(LabelHull)));
+      h->LX = static_cast<int *>(Allocate(n, sizeof(int)));
+      h->LY = static_cast<int *>(Allocate(n, sizeof(int)));
+      h->RX = static_cast<int *>(Allocate(n, sizeof(int)));
+      h->RY = static_cast<int *>(Allocate(n, sizeof(int)));
+      h->LX[0] = h->LX[1] = first;
+      h->LY[0] = h->RY[0] = r;
+      h->LY[1] = h->RY[1] = r + 1;
+      h->RX[0] = h->RX[1] = -last;
+      h->lastL = h->lastR = 1;
+      T[v] = h;
+    } else {
+      h->lastL = Append(h->lastL, h->LX, h->LY, first, r);
+      h->lastR = Append(h->lastR, h->RX, h->RY, -last, r);
     }
-  }
+  });
 
   for (int v = 0; v < 65536; ++v) {
     const LabelHull *h = T[v];
