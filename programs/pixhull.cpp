@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <limits>
 
+#include "allocate.h"
 #include "imaging.h"
 
 namespace {
@@ -29,12 +30,6 @@ unsigned char object[65536];  // the range table
 // Label 1 is the background connected to the image border; 0 in a label row
 // marks an object pixel.  A parent entry of 0 means root.
 const int32_t kBorder = 1;
-
-void *Allocate(size_t count, size_t size) {
-  void *p = count > SIZE_MAX / size ? nullptr : malloc(count * size);
-  if (p == nullptr) Error("memory allocation error.");
-  return p;
-}
 
 // The root of label, with every entry on the way set to it.  Iterative, so
 // that a long chain of parents cannot exhaust the stack.

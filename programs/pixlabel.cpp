@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "allocate.h"
 #include "imaging.h"
 #include "row_values.h"
 
@@ -20,12 +21,6 @@ int L[65536];                 // first column of a value in the current row; wid
 int R[65536];                 // last column of a value in the current row
 LabelHull *T[65536];          // a value's hull, null until it first occurs
 uint16_t S[65536];            // values met in the current row, in order of first meeting
-
-void *Allocate(size_t count, size_t size) {
-  void *p = count > SIZE_MAX / size ? nullptr : malloc(count * size);
-  if (p == nullptr) Error("memory allocation error.");
-  return p;
-}
 
 }  // namespace
 

@@ -2,17 +2,14 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "allocate.h"
 #include "imaging.h"
 
 namespace {
 
 unsigned char object[65536];
 
-int *NewChain(int height) {
-  int *chain = static_cast<int *>(malloc((static_cast<size_t>(height) + 1) * sizeof(int)));
-  if (chain == nullptr) Error("memory allocation error.");
-  return chain;
-}
+int *NewChain(int height) { return static_cast<int *>(Allocate(static_cast<size_t>(height) + 1, sizeof(int))); }
 
 }  // namespace
 

@@ -19,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "allocate.h"
 #include "chull3.h"
 #include "fv3.h"
 #include "imaging.h"
@@ -40,12 +41,6 @@ const uint64_t kOutsideLabel = 1;
 const char kNoPointMemory[] = "no allocatable memory for sampling points.";
 const char kNoHullMemory[] = "no allocatable memory for convex hull.";
 const char kNoSpanMemory[] = "no allocatable memory for rasterization.";
-
-void *Allocate(size_t count, size_t size, const char *message) {
-  void *p = count > SIZE_MAX / size ? nullptr : malloc(count * size);
-  if (p == nullptr) Error(message);
-  return p;
-}
 
 template <typename T>
 T *AllocateArray(size_t count, const char *message) {

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <cstdlib>
 
+#include "allocate.h"
 #include "ch3d.h"
 #include "imaging.h"
 #include "plane_chains.h"
@@ -13,13 +14,6 @@ namespace {
 unsigned char table[65536];
 
 const char kMemory[] = "memory allocation error.";
-
-void *Allocate(size_t count, size_t size) {
-  size_t bytes;
-  void *p = __builtin_mul_overflow(count, size, &bytes) ? nullptr : malloc(bytes);
-  if (p == nullptr) Error(kMemory);
-  return p;
-}
 
 // One plane's points: the right chain top to bottom (x = 1 - X), then the
 // left chain bottom to top.
