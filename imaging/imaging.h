@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstdio>
 
 // An image as `height` pointers to rows of `width` raw 16-bit samples, row 0
 // first in the file.  ReadImageFile allocates each row and the pointer array
@@ -49,3 +50,21 @@ void StoreImageFile_CM(const char *path, int width, int height, int bitsPerSampl
 // The same as a bilevel or grey image without a colour map.
 void StoreImageFile(const char *path, int width, int height, int bitsPerSample,
                     ImageRows rows, const char *description);
+
+// Flushes standard output and checks it for any write that failed during the
+// run.  A failure ends the process with "standard output not written.".
+// Returns 0, the exit status of a run that gets this far.
+int FinishOutput();
+
+// Opens a result file that takes the place of path only once it is complete:
+// the bytes go to a temporary file beside it, which CommitOutputFile renames
+// into place.  A run that ends before that (any exit, fatal or not) removes
+// the temporary, so an earlier file of that name stays as it was.  A path
+// that names a device or pipe is written in place.  Returns null when no file
+// can be opened.  One such file is open at a time.
+FILE *OpenOutputFile(const char *path);
+
+// Flushes and closes the stream of OpenOutputFile and puts the file in place.
+// Returns false, with the temporary removed, when any write, the close or the
+// rename failed.
+bool CommitOutputFile(FILE *stream);

@@ -16,8 +16,8 @@ enum { kASCII = 2, kSHORT = 3, kLONG = 4 };
 
 // ---------------------------------------------------------------------------
 // Output.  Bytes go through one buffer; any failed write is remembered and
-// reported once the file is closed, so that a full disk never passes for a
-// stored file.
+// reported once the file is complete, so that a full disk never passes for a
+// stored file.  The file takes its name only when it is stored.
 
 const char *Path;
 FILE *file;
@@ -211,7 +211,7 @@ void StoreLZWImage(const char *path, int width, int height, int bitsPerSample, c
     fprintf(stderr, "%s : no allocatable memory.\n", path);
     exit(1);
   }
-  file = fopen(path, "wb");
+  file = OpenOutputFile(path);
   if (file == nullptr) NotStored();
   failed = false;
   position = 0;
@@ -288,7 +288,7 @@ void StoreLZWImage(const char *path, int width, int height, int bitsPerSample, c
   if (fseeko(file, 4, SEEK_SET) != 0) failed = true;
   const uint32_t directory = static_cast<uint32_t>(directoryAt);
   if (fwrite(&directory, 4, 1, file) != 1) failed = true;
-  if (fclose(file) != 0) failed = true;
-  if (failed) NotStored();
+  // A file that failed stays a temporary, which the exit removes.
+  if (failed || !CommitOutputFile(file)) NotStored();
   free(counts);
 }

@@ -173,5 +173,5 @@ int main(int argc, char **argv) {
     int n = Polygon(*h);
     PrintBoxes(v, h->X, h->Y, n);
   }
-  return 0;
+  return FinishOutput();
 }

@@ -171,7 +171,7 @@ int main(int argc, char **argv) {
       StoreImageFile(newTIFF, W, H, 1, rows, nullptr);
     }
     printf("%lu\n%lu\t%lu\n%lu\n", 0ul, 0ul, 0ul, 0ul);
-    return 0;
+    return FinishOutput();
   }
 
   // The bottom row touches the border; column 0 is joined through the sentinel.
@@ -243,5 +243,5 @@ int main(int argc, char **argv) {
     StoreImageFile_CM(newTIFF, W, H, 2, cmR, cmG, cmB, rows, nullptr);
   }
   printf("%lu\n%lu\t%lu\n%lu\n", open, holePixels, holes, objects);
-  return 0;
+  return FinishOutput();
 }

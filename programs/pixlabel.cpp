@@ -59,5 +59,5 @@ int main(int argc, char **argv) {
     for (int k = 0; k <= h->lastL; ++k) printf("%d\t%d\n", h->LX[k], h->LY[k]);
     for (int k = h->lastR; k >= 0; --k) printf("%d\t%d\n", 1 - h->RX[k], h->RY[k]);
   }
-  return 0;
+  return FinishOutput();
 }

@@ -46,10 +46,10 @@ int main(int argc, char **argv) {
 
   if (lastL < 0) {
     printf("0\n");
-    return 0;
+    return FinishOutput();
   }
   printf("%d\n", lastL + lastR + 2);
   for (int k = 0; k <= lastL; ++k) printf("%d\t%d\n", LX[k], LY[k]);
   for (int k = lastR; k >= 0; --k) printf("%d\t%d\n", 1 - RX[k], RY[k]);
-  return 0;
+  return FinishOutput();
 }

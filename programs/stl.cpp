@@ -6,14 +6,15 @@
 
 FILE *OpenOutput(const char *name) {
   if (name[0] == '-') return stdout;
-  FILE *stream = fopen(name, "wb");
+  FILE *stream = OpenOutputFile(name);
   if (stream == nullptr) Error("file not stored.");
   return stream;
 }
 
 void CloseOutput(FILE *stream) {
   bool failed = fflush(stream) != 0 || ferror(stream) != 0;
-  if (stream != stdout) failed = fclose(stream) != 0 || failed;
+  // A file that failed stays a temporary, which the exit removes.
+  if (stream != stdout && !failed) failed = !CommitOutputFile(stream);
   if (failed) Error("file not stored.");
 }
 

@@ -7,13 +7,14 @@
 #include <cstdio>
 
 // The output named by a mesh program's last argument: standard output when
-// it begins with '-', else the file, created or replaced.  A file that cannot
-// be opened ends the process with "file not stored.".
+// it begins with '-', else the file, created or replaced once it is complete
+// (OpenOutputFile).  A file that cannot be opened ends the process with
+// "file not stored.".
 FILE *OpenOutput(const char *name);
 
-// Flushes and closes the output (standard output is flushed only).  Any
-// write that failed on the way, or a failing flush or close, ends the
-// process with "file not stored.".
+// Flushes the output and, for a file, puts it in place.  Any write that
+// failed on the way, or a failing flush, close or rename, ends the process
+// with "file not stored.", and no file of the output's name is changed.
 void CloseOutput(FILE *stream);
 
 // The n bytes at address, in memory order (PutN) or reversed (PutR).

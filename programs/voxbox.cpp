@@ -83,7 +83,7 @@ double *AsDoubles(int32_t *a) {
 int main(int argc, char **argv) {
   if (argc != 4) Error("usage : voxbox directory nameFile rangeList");
   const int64_t m = CollectPlaneHulls(argv[1], argv[2], argv[3], kPlanesCH3D, T);
-  if (m == 0) return 0;
+  if (m == 0) return FinishOutput();
 
   CH3D_Context *context = InitPlaneContext(m);
   // Once a value's hull has been read, the box fitting works in the
@@ -103,5 +103,5 @@ int main(int argc, char **argv) {
     PrintBoxes(context, J);
   }
   TermCH3D(context);
-  return 0;
+  return FinishOutput();
 }

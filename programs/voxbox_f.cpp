@@ -84,7 +84,7 @@ void PrintBoxes(int n, const CHULL3_Args &a, const BoxScratch &work) {
 int main(int argc, char **argv) {
   if (argc != 4) Error("usage : voxbox directory nameFile rangeList");
   const int64_t m = CollectPlaneHulls(argv[1], argv[2], argv[3], kPlanesCHULL3, T);
-  if (m == 0) return 0;
+  if (m == 0) return FinishOutput();
 
   int NOFP = 0;
   int IHULL[CHULL3_IHULL_WORDS];
@@ -104,5 +104,5 @@ int main(int argc, char **argv) {
     const int n = PlaneValueHull(T[v], a);
     PrintBoxes(n, a, work);
   }
-  return 0;
+  return FinishOutput();
 }

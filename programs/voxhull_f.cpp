@@ -12,12 +12,16 @@
 // voxel copies the label of its neighbour in the previous slice, above or to
 // the left, and only where all three are object, exactly where pass 1
 // created a label, does it read the next created label's representative.
+#include <sys/stat.h>
+
 #include <cinttypes>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <map>
+#include <utility>
 
 #include "allocate.h"
 #include "chull3.h"
@@ -152,6 +156,53 @@ const char *OutputPath(char *buffer, size_t size, const char *newDir, const char
   return buffer;
 }
 
+[[noreturn]] void OutputError(const char *path, const char *message) {
+  fprintf(stderr, "%s : %s\n", path, message);
+  exit(1);
+}
+
+// True when the components of name climb above the directory they start
+// in, which would take its output slice out of newDir.
+bool LeavesDirectory(const char *name) {
+  long depth = 0;
+  for (const char *p = name;;) {
+    const char *end = strchr(p, '/');
+    size_t n = end == nullptr ? strlen(p) : static_cast<size_t>(end - p);
+    if (n == 2 && p[0] == '.' && p[1] == '.') {
+      if (--depth < 0) return true;
+    } else if (n > 0 && !(n == 1 && p[0] == '.')) {
+      ++depth;
+    }
+    if (end == nullptr) return false;
+    p = end + 1;
+  }
+}
+
+// Refuses, before anything is written, output slices that would land outside
+// newDir, and output slices that would replace an input slice that pass 2
+// still has to read (the same file, by device and inode): that slice would
+// be read back as a class image.  An output that replaces the input it was
+// made from, after it was read, is no harm.
+void CheckOutputSlices(const char *newDir, char **paths, int N, size_t nameOffset) {
+  size_t size;
+  char *path = OutputPathBuffer(newDir, paths, N, nameOffset, &size);
+  for (int s = 0; s < N; ++s)
+    if (LeavesDirectory(paths[s] + nameOffset))
+      OutputError(OutputPath(path, size, newDir, paths[s] + nameOffset), "output slice outside the output directory.");
+  // The last position at which each input file is read.
+  std::map<std::pair<dev_t, ino_t>, int> lastRead;
+  struct stat st;
+  for (int s = 0; s < N; ++s)
+    if (stat(paths[s], &st) == 0) lastRead[{st.st_dev, st.st_ino}] = s;
+  for (int s = 0; s < N; ++s) {
+    const char *out = OutputPath(path, size, newDir, paths[s] + nameOffset);
+    if (stat(out, &st) != 0) continue;
+    auto input = lastRead.find({st.st_dev, st.st_ino});
+    if (input != lastRead.end() && input->second > s) OutputError(out, "output slice would replace an input slice.");
+  }
+  free(path);
+}
+
 // Writes the span entries of the voxel centres that the projection of face
 // A, B, C onto the (y, z) plane covers, edges and corners included: the
 // first-column table for a face towards low x, the end-column table for one
@@ -204,6 +255,7 @@ int main(int argc, char **argv) {
   char **paths = CheckSliceImages(argv[1], argv[2], &W, &H, &N, nullptr);
   unsigned char selected[65536];
   RangeList(argv[3], 65535, selected);
+  if (newDir != nullptr) CheckOutputSlices(newDir, paths, N, strlen(argv[1]) + 1);
 
   // Widths, heights and slice counts are ints, so products of two of them
   // and a small factor cannot overflow a 64-bit size.
@@ -328,7 +380,7 @@ int main(int argc, char **argv) {
       for (int s = 0; s < N; ++s) StoreImageFile(OutputPath(path, size, newDir, paths[s] + nameOffset), W, H, 1, frame, nullptr);
     }
     printf("%" PRIu64 "\n%" PRIu64 "\t%" PRIu64 "\n%" PRIu64 "\n", open, cavityVoxels, cavities, objects);
-    return 0;
+    return FinishOutput();
   }
 
   // The last slice touches the box; row 0 and column 0 are joined through
@@ -471,5 +523,5 @@ int main(int argc, char **argv) {
   }
 
   printf("%" PRIu64 "\n%" PRIu64 "\t%" PRIu64 "\n%" PRIu64 "\n", open, cavityVoxels, cavities, objects);
-  return 0;
+  return FinishOutput();
 }

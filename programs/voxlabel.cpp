@@ -35,7 +35,7 @@ void PrintHull(unsigned long v, const CH3D_Context *ctx) {
 int main(int argc, char **argv) {
   if (argc != 4) Error("usage : voxlabel directory nameFile rangeList");
   const int64_t m = CollectPlaneHulls(argv[1], argv[2], argv[3], kPlanesCH3D, T);
-  if (m == 0) return 0;
+  if (m == 0) return FinishOutput();
 
   CH3D_Context *context = InitPlaneContext(m);
   for (int v = 0; v < kSampleValues; ++v) {
@@ -44,5 +44,5 @@ int main(int argc, char **argv) {
     PrintHull(static_cast<unsigned long>(v), context);
   }
   TermCH3D(context);
-  return 0;
+  return FinishOutput();
 }

@@ -44,7 +44,7 @@ void PrintHull(int v, int n, const CHULL3_Args &a) {
 int main(int argc, char **argv) {
   if (argc != 4) Error("usage : voxlabel directory nameFile rangeList");
   const int64_t m = CollectPlaneHulls(argv[1], argv[2], argv[3], kPlanesCHULL3, T);
-  if (m == 0) return 0;
+  if (m == 0) return FinishOutput();
 
   CHULL3_Args a;
   AllocatePlaneHullArrays(m, &a);
@@ -53,5 +53,5 @@ int main(int argc, char **argv) {
     const int n = PlaneValueHull(T[v], a);
     PrintHull(v, n, a);
   }
-  return 0;
+  return FinishOutput();
 }

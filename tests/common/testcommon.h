@@ -27,6 +27,17 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args);
 // Runs any executable by path.
 RunResult RunPath(const std::string &path, const std::vector<std::string> &args);
 
+// What a run may have beyond its arguments, for the failures of output.
+struct RunSetting {
+  std::string stdoutPath;    // when set, standard output goes there (e.g. "/dev/full")
+  long fileSizeLimit = -1;   // when >= 0, the file-size limit, with SIGXFSZ ignored
+};
+
+// Runs a program of the suite under setting.  Standard error (and standard
+// output unless redirected) come back through pipes, which no file-size
+// limit applies to.
+RunResult Run(const std::string &program, const std::vector<std::string> &args, const RunSetting &setting);
+
 // Runs fn in a child process, as a stand-in for a program that calls a
 // library function which may end the process; the result has what the child
 // wrote and its exit status (0 when fn returned).
