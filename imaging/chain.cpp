@@ -29,3 +29,36 @@ int Append(int last, int *X, int *Y, int x, int y) {
   Y[m + 1] = y + 1;
   return m + 1;
 }
+
+bool AddChainRow(CornerChainPair &pair, int r, int first, int last) {
+  if (pair.lastL < 0) {
+    pair.LX[0] = pair.LX[1] = first;
+    pair.RX[0] = pair.RX[1] = -last;
+    pair.LY[0] = pair.RY[0] = r;
+    pair.LY[1] = pair.RY[1] = r + 1;
+    pair.lastL = pair.lastR = 1;
+    return false;
+  }
+  pair.lastL = Append(pair.lastL, pair.LX, pair.LY, first, r);
+  pair.lastR = Append(pair.lastR, pair.RX, pair.RY, -last, r);
+  return true;
+}
+
+int MergeChainPair(const CornerChainPair &pair, int z, int *X, int *Y, int *Z) {
+  int n = 0, i = 0, j = 0;
+  if (pair.lastL < 0) return 0;
+  while (i <= pair.lastL || j <= pair.lastR) {
+    if (j > pair.lastR || (i <= pair.lastL && pair.LY[i] <= pair.RY[j])) {
+      X[n] = pair.LX[i];
+      Y[n] = pair.LY[i];
+      ++i;
+    } else {
+      X[n] = 1 - pair.RX[j];
+      Y[n] = pair.RY[j];
+      ++j;
+    }
+    if (Z != nullptr) Z[n] = z;
+    ++n;
+  }
+  return n;
+}

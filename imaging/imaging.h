@@ -23,6 +23,44 @@ void RangeList(const char *list, unsigned max, unsigned char *table);
 // strictly convex, and returns the new last index.
 int Append(int last, int *X, int *Y, int x, int y);
 
+// The two corner chains of one object: the left side holds the first object
+// column of every row, the right side minus the last column (read back as
+// 1 - RX).  Each array needs room for one vertex per row from the first row
+// to the last row plus one.  lastL and lastR are -1 until a row is added.
+struct CornerChainPair {
+  int *LX, *LY;
+  int *RX, *RY;
+  int lastL, lastR;
+};
+
+inline void ClearChainPair(CornerChainPair &pair) { pair.lastL = pair.lastR = -1; }
+
+// Adds row r, whose first object column is first and last last; rows come in
+// increasing order.  The first row sets both chains by hand to the corners
+// (x, r) and (x, r + 1); every later row goes through Append.  Returns false
+// when the row started the chains.
+bool AddChainRow(CornerChainPair &pair, int r, int first, int last);
+
+// Writes the vertices of both chains by ascending y, the left vertex first
+// where both have one at the same y, as (LX, LY) and (1 - RX, RY), to X, Y,
+// and Z = z when Z is not null.  Returns their number (0 for an empty pair).
+int MergeChainPair(const CornerChainPair &pair, int z, int *X, int *Y, int *Z);
+
+// The root of label in a union-find table of labels (an entry of 0 means
+// root), with every entry on the way set to it.  Iterative: a chain of
+// parents can be as long as the number of labels.
+template <typename Label>
+Label Trace(Label *parents, Label label) {
+  Label root = label;
+  while (parents[root] != 0) root = parents[root];
+  while (parents[label] != 0) {
+    Label next = parents[label];
+    parents[label] = root;
+    label = next;
+  }
+  return root;
+}
+
 // Reads the first image of a TIFF file.  Every out-pointer may be null; only
 // what is asked for is read and checked.  Every failure ends the process with
 // "path : message".  Returns the status of closing the file.

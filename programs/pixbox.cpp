@@ -8,9 +8,9 @@
 #include <cstdlib>
 #include <initializer_list>
 
-#include "allocate.h"
+#include "allocation.h"
 #include "imaging.h"
-#include "row_values.h"
+#include "value_rows.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ namespace {
 // 0 to cap - 1, the mirrored right chain at cap to 2 x cap - 1.
 struct LabelHull {
   int cap;
-  int lastL, lastR;
+  CornerChainPair chains;  // LX, LY at X, Y; RX, RY at X + cap, Y + cap
   int *X, *Y;
 };
 
@@ -32,7 +32,8 @@ uint16_t S[65536];            // values met in the current row, in order of firs
 // then up the right side in true coordinates.  Returns the vertex count.
 int Polygon(LabelHull &h) {
   int *RX = h.X + h.cap, *RY = h.Y + h.cap;
-  for (int i = 0, k = h.lastR; i <= k; ++i, --k) {
+  const int lastL = h.chains.lastL, lastR = h.chains.lastR;
+  for (int i = 0, k = lastR; i <= k; ++i, --k) {
     int x = RX[i], y = RY[i];
     RX[i] = 1 - RX[k];
     RY[i] = RY[k];
@@ -41,11 +42,11 @@ int Polygon(LabelHull &h) {
   }
   // The right half starts at cap > lastL, so the copy never overtakes what
   // it still has to read.
-  for (int k = 0; k <= h.lastR; ++k) {
-    h.X[h.lastL + 1 + k] = RX[k];
-    h.Y[h.lastL + 1 + k] = RY[k];
+  for (int k = 0; k <= lastR; ++k) {
+    h.X[lastL + 1 + k] = RX[k];
+    h.Y[lastL + 1 + k] = RY[k];
   }
-  return h.lastL + h.lastR + 2;
+  return lastL + lastR + 2;
 }
 
 int64_t Cross(int64_t ax, int64_t ay, int64_t bx, int64_t by) { return ax * by - ay * bx; }
@@ -149,22 +150,15 @@ int main(int argc, char **argv) {
     if (h == nullptr) {
       size_t cap = static_cast<size_t>(height - r) + 1;
       if (cap > INT_MAX) Error("memory allocation error.");
-      h = static_cast<LabelHull *>(Allocate(1, sizeof(LabelHull)));
+      h = AllocateArray<LabelHull>(1);
       h->cap = static_cast<int>(cap);
       size_t n = 2 * cap;
-      h->X = static_cast<int *>(Allocate(n, sizeof(int)));
-      h->Y = static_cast<int *>(Allocate(n, sizeof(int)));
-      int *RX = h->X + h->cap, *RY = h->Y + h->cap;
-      h->X[0] = h->X[1] = first;
-      RX[0] = RX[1] = -last;
-      h->Y[0] = RY[0] = r;
-      h->Y[1] = RY[1] = r + 1;
-      h->lastL = h->lastR = 1;
+      h->X = AllocateArray<int>(n);
+      h->Y = AllocateArray<int>(n);
+      h->chains = {h->X, h->Y, h->X + h->cap, h->Y + h->cap, -1, -1};
       T[v] = h;
-    } else {
-      h->lastL = Append(h->lastL, h->X, h->Y, first, r);
-      h->lastR = Append(h->lastR, h->X + h->cap, h->Y + h->cap, -last, r);
     }
+    AddChainRow(h->chains, r, first, last);
   });
 
   for (int v = 0; v < 65536; ++v) {

@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <limits>
 
-#include "allocate.h"
+#include "allocation.h"
 #include "imaging.h"
 
 namespace {
@@ -30,19 +30,6 @@ unsigned char object[65536];  // the range table
 // Label 1 is the background connected to the image border; 0 in a label row
 // marks an object pixel.  A parent entry of 0 means root.
 const int32_t kBorder = 1;
-
-// The root of label, with every entry on the way set to it.  Iterative, so
-// that a long chain of parents cannot exhaust the stack.
-int32_t Trace(int32_t *parent, int32_t label) {
-  int32_t root = label;
-  while (parent[root] != 0) root = parent[root];
-  while (parent[label] != 0) {
-    int32_t next = parent[label];
-    parent[label] = root;
-    label = next;
-  }
-  return root;
-}
 
 // Joins the set of a background label to the border.
 void JoinBorder(int32_t *parent, int32_t label) {
@@ -79,122 +66,113 @@ int Clamp(long double v, int width) {
   return c < 0 ? 0 : c > width ? width : c;
 }
 
-}  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 3 && argc != 4) Error("usage : pixhull orgTIFF rangeList {newTIFF}");
-  const char *newTIFF = argc == 4 ? argv[3] : nullptr;
+// Everything one run shares between its steps.
+struct Run {
   int W, H;
   ImageRows rows;
-  ReadImageFile(argv[1], &W, &H, nullptr, &rows, nullptr);
-  RangeList(argv[2], 65535, object);
+  CornerChainPair chains;
+  // One row of labels (entry 0 is the sentinel left of column 0, entry c + 1
+  // column c) and the union-find table of all labels pass 1 created.
+  int32_t *labels;
+  int32_t *parent;
+  int32_t counter;  // the next label
+  int firstRow, endRow;  // the object's rows; H, H when there is none
+  unsigned long open, holePixels, holes, objects;
+};
 
-  size_t chainSize = static_cast<size_t>(H) + 1;
-  int *LX = static_cast<int *>(Allocate(chainSize, sizeof(int)));
-  int *LY = static_cast<int *>(Allocate(chainSize, sizeof(int)));
-  int *RX = static_cast<int *>(Allocate(chainSize, sizeof(int)));
-  int *RY = static_cast<int *>(Allocate(chainSize, sizeof(int)));
-  const size_t step = static_cast<size_t>(W) + 1;
-  // Entry 0 is the sentinel left of column 0; entry c + 1 is column c.
-  int32_t *labels = static_cast<int32_t *>(Allocate(step, sizeof(int32_t)));
-  int32_t *parent = static_cast<int32_t *>(Allocate(step, sizeof(int32_t)));
-  for (size_t c = 0; c < step; ++c) labels[c] = kBorder;
-  parent[kBorder] = 0;
-  int32_t counter = 2;
+void StartPassOne(Run &run) {
+  size_t chainSize = static_cast<size_t>(run.H) + 1;
+  run.chains = {AllocateArray<int>(chainSize), AllocateArray<int>(chainSize), AllocateArray<int>(chainSize),
+                AllocateArray<int>(chainSize), -1, -1};
+  const size_t step = static_cast<size_t>(run.W) + 1;
+  run.labels = AllocateArray<int32_t>(step);
+  run.parent = AllocateArray<int32_t>(step);
+  for (size_t c = 0; c < step; ++c) run.labels[c] = kBorder;
+  run.parent[kBorder] = 0;
+  run.counter = 2;
+  run.firstRow = run.endRow = run.H;
+}
 
-  int lastL = 1, lastR = 1;
-  int firstRow = H, endRow = H;
-  for (int r = 0; r < H; ++r) {
-    const uint16_t *row = rows[r];
+// The label of a background pixel from its upper and left neighbours, or a
+// new one.
+int32_t LabelPixel(Run &run, int32_t above, int32_t left) {
+  int32_t *&parent = run.parent;
+  if (above != 0 && left != 0) {
+    int32_t a = Trace(parent, above), b = Trace(parent, left);
+    if (a == b) return a;
+    if (b == kBorder) {
+      parent[a] = kBorder;
+      return kBorder;
+    }
+    parent[b] = a;
+    return a;
+  }
+  if (above != 0) return Trace(parent, above);
+  if (left != 0) return Trace(parent, left);
+  // Labels are 32-bit; running out of them is as fatal as running out
+  // of memory for them.
+  if (run.counter == std::numeric_limits<int32_t>::max()) Error("memory re-allocation error.");
+  const size_t step = static_cast<size_t>(run.W) + 1;
+  if (static_cast<size_t>(run.counter) % step == 0)
+    parent = ResizeArray(parent, static_cast<size_t>(run.counter) + step, "memory re-allocation error.");
+  parent[run.counter] = 0;
+  return run.counter++;
+}
+
+// Pass 1: background labels row by row, and the object's corner chains.
+void LabelAndCollect(Run &run) {
+  const int W = run.W;
+  for (int r = 0; r < run.H; ++r) {
+    const uint16_t *row = run.rows[r];
     int x0 = -1, x1 = -1;
     for (int c = 0; c < W; ++c) {
       if (object[row[c]]) {
-        labels[c + 1] = 0;
+        run.labels[c + 1] = 0;
         if (x0 < 0) x0 = c;
         x1 = c;
         continue;
       }
-      int32_t above = labels[c + 1], left = labels[c];
-      int32_t label;
-      if (above != 0 && left != 0) {
-        int32_t a = Trace(parent, above), b = Trace(parent, left);
-        if (a == b) {
-          label = a;
-        } else if (b == kBorder) {
-          parent[a] = kBorder;
-          label = kBorder;
-        } else {
-          parent[b] = a;
-          label = a;
-        }
-      } else if (above != 0) {
-        label = Trace(parent, above);
-      } else if (left != 0) {
-        label = Trace(parent, left);
-      } else {
-        // Labels are 32-bit; running out of them is as fatal as running out
-        // of memory for them.
-        if (counter == std::numeric_limits<int32_t>::max()) Error("memory re-allocation error.");
-        if (static_cast<size_t>(counter) % step == 0) {
-          size_t size = static_cast<size_t>(counter) + step;
-          void *grown = size > SIZE_MAX / sizeof(int32_t) ? nullptr : realloc(parent, size * sizeof(int32_t));
-          if (grown == nullptr) Error("memory re-allocation error.");
-          parent = static_cast<int32_t *>(grown);
-        }
-        parent[counter] = 0;
-        label = counter++;
-      }
-      labels[c + 1] = label;
+      run.labels[c + 1] = LabelPixel(run, run.labels[c + 1], run.labels[c]);
     }
     if (x0 < 0) continue;
-    if (firstRow == H) {
-      // Every background pixel of this row is joined to the border through
-      // the rows above, which hold no object.
-      LX[0] = LX[1] = x0;
-      LY[0] = r;
-      LY[1] = r + 1;
-      RX[0] = RX[1] = -x1;
-      RY[0] = r;
-      RY[1] = r + 1;
-      firstRow = r;
-    } else {
-      lastL = Append(lastL, LX, LY, x0, r);
-      lastR = Append(lastR, RX, RY, -x1, r);
-      if (W > 1 && labels[W] != 0) JoinBorder(parent, labels[W]);
-    }
-    endRow = r + 1;
+    // Every background pixel of the first object row is joined to the
+    // border through the rows above, which hold no object.
+    if (!AddChainRow(run.chains, r, x0, x1))
+      run.firstRow = r;
+    else if (W > 1 && run.labels[W] != 0)
+      JoinBorder(run.parent, run.labels[W]);
+    run.endRow = r + 1;
   }
+}
 
-  if (firstRow == H) {
-    if (newTIFF != nullptr) {
-      for (int r = 0; r < H; ++r) ClearRow(rows[r], W);
-      StoreImageFile(newTIFF, W, H, 1, rows, nullptr);
-    }
-    printf("%lu\n%lu\t%lu\n%lu\n", 0ul, 0ul, 0ul, 0ul);
-    return FinishOutput();
-  }
-
+// Gives every label its class label: 1 for background that reaches the
+// border, otherwise the root of its hole, which counts the holes.
+void ResolveLabels(Run &run) {
   // The bottom row touches the border; column 0 is joined through the sentinel.
-  if (H > 1 && W > 1)
-    for (int c = W - 1; c >= 1; --c)
-      if (labels[c + 1] != 0) JoinBorder(parent, labels[c + 1]);
-
-  // Give every label its class label: 1 for background that reaches the
-  // border, otherwise the root of its hole.
-  unsigned long open = 0, holePixels = 0, holes = 0, objects = 0;
-  for (int32_t l = 2; l < counter; ++l)
+  if (run.H > 1 && run.W > 1)
+    for (int c = run.W - 1; c >= 1; --c)
+      if (run.labels[c + 1] != 0) JoinBorder(run.parent, run.labels[c + 1]);
+  int32_t *parent = run.parent;
+  for (int32_t l = 2; l < run.counter; ++l)
     if (parent[l] != 0) parent[l] = Trace(parent, parent[l]);
-  for (int32_t l = 2; l < counter; ++l)
+  for (int32_t l = 2; l < run.counter; ++l)
     if (parent[l] == 0) {
       parent[l] = l;
-      ++holes;
+      ++run.holes;
     }
+}
 
-  for (size_t c = 0; c < step; ++c) labels[c] = kBorder;
+// Pass 2: the classes of the object rows, each row's span inside the hull
+// from the chains.
+void ClassRows(Run &run) {
+  const int W = run.W;
+  int32_t *labels = run.labels;
+  for (int c = 0; c <= W; ++c) labels[c] = kBorder;
   int32_t counter2 = 2;
-  Side left{LX, LY, 0, 0, 0, 0.0L};
-  Side right{RX, RY, 0, 0, 0, 0.0L};
-  for (int r = firstRow; r < endRow; ++r) {
+  Side left{run.chains.LX, run.chains.LY, 0, 0, 0, 0.0L};
+  Side right{run.chains.RX, run.chains.RY, 0, 0, 0, 0.0L};
+  for (int r = run.firstRow; r < run.endRow; ++r) {
     Advance(left, r);
     Advance(right, r);
     // The first column whose centre lies on or right of the left boundary,
@@ -206,7 +184,7 @@ int main(int argc, char **argv) {
     long double end = (static_cast<long double>(r - right.y0) + 0.5L) * -right.slope - right.x0 + 1.5L + 1e-9;
     int begin = Clamp(first, W), stop = Clamp(end, W);
     if (stop < begin) stop = begin;
-    uint16_t *row = rows[r];
+    uint16_t *row = run.rows[r];
     for (int c = 0; c < begin; ++c) {
       labels[c + 1] = kBorder;
       row[c] = kOutside;
@@ -215,19 +193,19 @@ int main(int argc, char **argv) {
       if (object[row[c]]) {
         labels[c + 1] = 0;
         row[c] = kObject;
-        ++objects;
+        ++run.objects;
         continue;
       }
       int32_t l = labels[c + 1];
       if (l == 0) l = labels[c];
-      if (l == 0) l = parent[counter2++];
+      if (l == 0) l = run.parent[counter2++];
       labels[c + 1] = l;
       if (l == kBorder) {
         row[c] = kOpen;
-        ++open;
+        ++run.open;
       } else {
         row[c] = kHole;
-        ++holePixels;
+        ++run.holePixels;
       }
     }
     for (int c = stop; c < W; ++c) {
@@ -235,13 +213,35 @@ int main(int argc, char **argv) {
       row[c] = kOutside;
     }
   }
+}
 
-  if (newTIFF != nullptr) {
-    // Pass 2 classed the object rows only; the rest lies outside the hull.
-    for (int r = 0; r < firstRow; ++r) ClearRow(rows[r], W);
-    for (int r = endRow; r < H; ++r) ClearRow(rows[r], W);
-    StoreImageFile_CM(newTIFF, W, H, 2, cmR, cmG, cmB, rows, nullptr);
+// The class image: pass 2 classed the object rows only; the rest lies
+// outside the hull.  Without an object it is a 1-bit image of zeros.
+void StoreClasses(Run &run, const char *newTIFF) {
+  for (int r = 0; r < run.firstRow; ++r) ClearRow(run.rows[r], run.W);
+  for (int r = run.endRow; r < run.H; ++r) ClearRow(run.rows[r], run.W);
+  if (run.firstRow == run.H)
+    StoreImageFile(newTIFF, run.W, run.H, 1, run.rows, nullptr);
+  else
+    StoreImageFile_CM(newTIFF, run.W, run.H, 2, cmR, cmG, cmB, run.rows, nullptr);
+}
+
+Run run;
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 3 && argc != 4) Error("usage : pixhull orgTIFF rangeList {newTIFF}");
+  const char *newTIFF = argc == 4 ? argv[3] : nullptr;
+  ReadImageFile(argv[1], &run.W, &run.H, nullptr, &run.rows, nullptr);
+  RangeList(argv[2], 65535, object);
+  StartPassOne(run);
+  LabelAndCollect(run);
+  if (run.firstRow < run.H) {
+    ResolveLabels(run);
+    ClassRows(run);
   }
-  printf("%lu\n%lu\t%lu\n%lu\n", open, holePixels, holes, objects);
+  if (newTIFF != nullptr) StoreClasses(run, newTIFF);
+  printf("%lu\n%lu\t%lu\n%lu\n", run.open, run.holePixels, run.holes, run.objects);
   return FinishOutput();
 }

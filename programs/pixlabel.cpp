@@ -3,23 +3,16 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "allocate.h"
+#include "allocation.h"
 #include "imaging.h"
-#include "row_values.h"
+#include "value_rows.h"
 
 namespace {
-
-// The two chains of one sample value.
-struct LabelHull {
-  int lastL, lastR;
-  int *LX, *LY;
-  int *RX, *RY;
-};
 
 unsigned char object[65536];  // the range table
 int L[65536];                 // first column of a value in the current row; width when unmet
 int R[65536];                 // last column of a value in the current row
-LabelHull *T[65536];          // a value's hull, null until it first occurs
+CornerChainPair *T[65536];          // a value's hull, null until it first occurs
 uint16_t S[65536];            // values met in the current row, in order of first meeting
 
 }  // namespace
@@ -32,28 +25,18 @@ int main(int argc, char **argv) {
   RangeList(argv[2], 65535, object);
 
   ForEachRowValue(rows, width, height, object, L, R, S, [height](uint16_t v, int r, int first, int last) {
-    LabelHull *h = T[v];
+    CornerChainPair *h = T[v];
     if (h == nullptr) {
       size_t n = static_cast<size_t>(height - r) + 1;
-      h = static_cast<LabelHull *>(Allocate(1, sizeof(LabelHull)));
-      h->LX = static_cast<int *>(Allocate(n, sizeof(int)));
-      h->LY = static_cast<int *>(Allocate(n, sizeof(int)));
-      h->RX = static_cast<int *>(Allocate(n, sizeof(int)));
-      h->RY = static_cast<int *>(Allocate(n, sizeof(int)));
-      h->LX[0] = h->LX[1] = first;
-      h->LY[0] = h->RY[0] = r;
-      h->LY[1] = h->RY[1] = r + 1;
-      h->RX[0] = h->RX[1] = -last;
-      h->lastL = h->lastR = 1;
+      h = AllocateArray<CornerChainPair>(1);
+      *h = {AllocateArray<int>(n), AllocateArray<int>(n), AllocateArray<int>(n), AllocateArray<int>(n), -1, -1};
       T[v] = h;
-    } else {
-      h->lastL = Append(h->lastL, h->LX, h->LY, first, r);
-      h->lastR = Append(h->lastR, h->RX, h->RY, -last, r);
     }
+    AddChainRow(*h, r, first, last);
   });
 
   for (int v = 0; v < 65536; ++v) {
-    const LabelHull *h = T[v];
+    const CornerChainPair *h = T[v];
     if (h == nullptr) continue;
     printf("%d\t%d\n", v, h->lastL + h->lastR + 2);
     for (int k = 0; k <= h->lastL; ++k) printf("%d\t%d\n", h->LX[k], h->LY[k]);

@@ -8,9 +8,9 @@
 #include <cstdlib>
 
 #include "ch3d.h"
-#include "ch_mm.h"
+#include "box_fitting.h"
 #include "imaging.h"
-#include "planes.h"
+#include "value_planes.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cstdint>
 #include <cstdio>
 
-#include "ch_mm.h"
+#include "box_fitting.h"
 #include "chull3.h"
-#include "fv3.h"
+#include "hull_faces.h"
 #include "imaging.h"
-#include "planes.h"
+#include "value_planes.h"
 
 namespace {
 

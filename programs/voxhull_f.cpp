@@ -23,9 +23,9 @@
 #include <map>
 #include <utility>
 
-#include "allocate.h"
+#include "allocation.h"
 #include "chull3.h"
-#include "fv3.h"
+#include "hull_faces.h"
 #include "imaging.h"
 
 namespace {
@@ -45,31 +45,6 @@ const uint64_t kOutsideLabel = 1;
 const char kNoPointMemory[] = "no allocatable memory for sampling points.";
 const char kNoHullMemory[] = "no allocatable memory for convex hull.";
 const char kNoSpanMemory[] = "no allocatable memory for rasterization.";
-
-template <typename T>
-T *AllocateArray(size_t count, const char *message) {
-  return static_cast<T *>(Allocate(count, sizeof(T), message));
-}
-
-template <typename T>
-T *Resize(T *p, size_t count, const char *message) {
-  void *q = count > SIZE_MAX / sizeof(T) ? nullptr : realloc(p, count * sizeof(T));
-  if (q == nullptr) Error(message);
-  return static_cast<T *>(q);
-}
-
-// The root of label's set, with every entry on the way set to it.
-// Iterative: a chain of parents can be as long as the number of labels.
-uint64_t Trace(uint64_t *parents, uint64_t label) {
-  uint64_t root = label;
-  while (parents[root] != 0) root = parents[root];
-  while (parents[label] != 0) {
-    uint64_t next = parents[label];
-    parents[label] = root;
-    label = next;
-  }
-  return root;
-}
 
 // Unites the set of neighbour label n with the set whose root is p, keeping
 // label 1 a root; p becomes the root of the union.
@@ -92,53 +67,11 @@ void JoinOutside(uint64_t *parents, uint64_t label) {
   if (t != kOutsideLabel) parents[t] = kOutsideLabel;
 }
 
-// The two corner chains of the plane being scanned.
-struct Chains {
-  int *XL, *YL, *XR, *YR;
-  int lastL, lastR;
-  bool started;
-};
-
-// Feeds the row extent [first, last] of row r to the chains.  Returns false
-// when the row started them.
-bool ExtendChains(Chains &ch, int first, int last, int r) {
-  if (!ch.started) {
-    ch.XL[0] = ch.XL[1] = first;
-    ch.XR[0] = ch.XR[1] = -last;
-    ch.YL[0] = ch.YR[0] = r;
-    ch.YL[1] = ch.YR[1] = r + 1;
-    ch.lastL = ch.lastR = 1;
-    ch.started = true;
-    return false;
-  }
-  ch.lastL = Append(ch.lastL, ch.XL, ch.YL, first, r);
-  ch.lastR = Append(ch.lastR, ch.XR, ch.YR, -last, r);
-  return true;
-}
-
 // The sampling points collected so far.
 struct Points {
   int *X, *Y, *Z;
   int NOFP;
 };
-
-// Appends the plane's chains by ascending y, the left vertex first on equal y.
-void MergeChains(const Chains &ch, int z, Points &pts) {
-  int l = 0, j = 0;
-  while (l <= ch.lastL || j <= ch.lastR) {
-    int k = pts.NOFP++;
-    if (l <= ch.lastL && (j > ch.lastR || ch.YL[l] <= ch.YR[j])) {
-      pts.X[k] = ch.XL[l];
-      pts.Y[k] = ch.YL[l];
-      ++l;
-    } else {
-      pts.X[k] = 1 - ch.XR[j];
-      pts.Y[k] = ch.YR[j];
-      ++j;
-    }
-    pts.Z[k] = z;
-  }
-}
 
 // A buffer for "newDir/name" long enough for every slice name.
 char *OutputPathBuffer(const char *newDir, char **paths, int N, size_t nameOffset, size_t *size) {
@@ -246,168 +179,224 @@ void RasteriseFace(const int *X, const int *Y, const int *Z, int a, int b, int c
   }
 }
 
-}  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 4 && argc != 5) Error("usage : voxhull orgDir nameFile rangeList {newDir}");
-  const char *newDir = argc == 5 ? argv[4] : nullptr;
+// Everything one run shares between its steps.
+struct Run {
+  // The stack, and the output directory or null.
+  char **paths;
   int W, H, N;
-  char **paths = CheckSliceImages(argv[1], argv[2], &W, &H, &N, nullptr);
+  size_t nameOffset;  // where the slice name starts in every path
+  const char *newDir;
   unsigned char selected[65536];
-  RangeList(argv[3], 65535, selected);
-  if (newDir != nullptr) CheckOutputSlices(newDir, paths, N, strlen(argv[1]) + 1);
 
+  // One slice's samples, and one plane of background labels with the
+  // union-find table of all labels pass 1 created.
+  ImageRows frame;
+  uint16_t *samples;
+  uint64_t **labels;  // rows -1 .. H-1, columns -1 .. W-1
+  uint64_t *parents;
+  uint64_t counter;   // the next label
+
+  CornerChainPair chains;
+  Points pts;
+
+  // The hull: chull3's arrays that the steps after it read.
+  int *X, *Y, *Z, *FEDGE, *V1, *V2, *F1, *W1, *W3, *FUSED;
+  size_t faceCells;
+
+  // Voxel (c, r, s) is inside the hull when firstCol[s][r] <= c < endCol[s][r].
+  int **firstCol, **endCol;
+
+  uint64_t open, cavityVoxels, cavities, objects;
+};
+
+// Lists the stack, reads the range list and checks the output slices' names.
+void OpenStack(Run &run, char **argv, int argc) {
+  run.newDir = argc == 5 ? argv[4] : nullptr;
+  run.paths = CheckSliceImages(argv[1], argv[2], &run.W, &run.H, &run.N, nullptr);
+  RangeList(argv[3], 65535, run.selected);
+  run.nameOffset = strlen(argv[1]) + 1;
+  if (run.newDir != nullptr) CheckOutputSlices(run.newDir, run.paths, run.N, run.nameOffset);
+}
+
+// The frame, the label plane, the chains, the points and the label table of
+// pass 1.  Before the first slice everything is outside.
+void StartPassOne(Run &run) {
   // Widths, heights and slice counts are ints, so products of two of them
   // and a small factor cannot overflow a 64-bit size.
   static_assert(sizeof(size_t) >= 8, "sizes need 64 bits");
+  const int W = run.W, H = run.H;
   const size_t w = static_cast<size_t>(W), h = static_cast<size_t>(H);
   // Two chains of at most H + 1 vertices for each of the N + 1 planes; the
   // count must stay an int for the hull engine.
-  const size_t pointCapacity = 2 * (h + 1) * (static_cast<size_t>(N) + 1);
+  const size_t pointCapacity = 2 * (h + 1) * (static_cast<size_t>(run.N) + 1);
   if (pointCapacity > static_cast<size_t>(INT_MAX) - 1) Error(kNoPointMemory);
 
-  ImageRows frame = AllocateArray<uint16_t *>(h, kNoPointMemory);
-  uint16_t *samples = AllocateArray<uint16_t>(h * w, kNoPointMemory);
+  run.frame = AllocateArray<uint16_t *>(h, kNoPointMemory);
+  run.samples = AllocateArray<uint16_t>(h * w, kNoPointMemory);
   uint64_t **labelRows = AllocateArray<uint64_t *>(h + 1, kNoPointMemory);
   uint64_t *labelBlock = AllocateArray<uint64_t>((h + 1) * (w + 1), kNoPointMemory);
-  Chains ch{};
-  ch.XL = AllocateArray<int>(h + 1, kNoPointMemory);
-  ch.YL = AllocateArray<int>(h + 1, kNoPointMemory);
-  ch.XR = AllocateArray<int>(h + 1, kNoPointMemory);
-  ch.YR = AllocateArray<int>(h + 1, kNoPointMemory);
-  Points pts{};
-  pts.X = AllocateArray<int>(pointCapacity, kNoPointMemory);
-  pts.Y = AllocateArray<int>(pointCapacity, kNoPointMemory);
-  pts.Z = AllocateArray<int>(pointCapacity, kNoPointMemory);
-  const uint64_t step = static_cast<uint64_t>(W) + 1;
-  uint64_t *parents = AllocateArray<uint64_t>(w + 1, kNoPointMemory);
+  CornerChainPair &ch = run.chains;
+  ch.LX = AllocateArray<int>(h + 1, kNoPointMemory);
+  ch.LY = AllocateArray<int>(h + 1, kNoPointMemory);
+  ch.RX = AllocateArray<int>(h + 1, kNoPointMemory);
+  ch.RY = AllocateArray<int>(h + 1, kNoPointMemory);
+  run.pts.X = AllocateArray<int>(pointCapacity, kNoPointMemory);
+  run.pts.Y = AllocateArray<int>(pointCapacity, kNoPointMemory);
+  run.pts.Z = AllocateArray<int>(pointCapacity, kNoPointMemory);
+  run.parents = AllocateArray<uint64_t>(w + 1, kNoPointMemory);
 
-  for (size_t r = 0; r < h; ++r) frame[r] = samples + r * w;
-  // labels[r][c] for rows -1 .. H-1 and columns -1 .. W-1: row -1 and column
-  // -1 are sentinels that hold the outside label for the whole run.
+  for (size_t r = 0; r < h; ++r) run.frame[r] = run.samples + r * w;
+  // Row -1 and column -1 are sentinels that hold the outside label for the
+  // whole run.
   for (size_t r = 0; r <= h; ++r) labelRows[r] = labelBlock + r * (w + 1) + 1;
-  uint64_t **labels = labelRows + 1;
+  uint64_t **labels = run.labels = labelRows + 1;
   for (int c = 0; c < W; ++c) labels[-1][c] = kOutsideLabel;
-  parents[kOutsideLabel] = 0;
-  // Before the first slice everything is outside.
+  run.parents[kOutsideLabel] = 0;
   for (int r = 0; r < H; ++r)
     for (int c = -1; c < W; ++c) labels[r][c] = kOutsideLabel;
-  pts.NOFP = 0;
-  uint64_t counter = 2;
+  run.pts.NOFP = 0;
+  run.counter = 2;
+}
 
-  // Pass 1: labels, and the points of planes 0 .. N-1 (plane s in front of
-  // slice s, made from slices s-1 and s).
-  for (int s = 0; s < N; ++s) {
-    ReadSliceImage(paths[s], W, H, frame);
-    ch.started = false;
+// Labels one row of background voxels from the previous slice, the row above
+// and the voxel to the left, and finds the row's extent in the plane in front
+// of the slice: its object voxels and those of the previous slice.  Returns
+// false when the plane has no voxel in this row.
+bool LabelRow(Run &run, int r, int &first, int &last) {
+  const int W = run.W;
+  const uint16_t *row = run.frame[r];
+  uint64_t *cur = run.labels[r];
+  const uint64_t *up = run.labels[r - 1];
+  uint64_t *&parents = run.parents;
+  const uint64_t step = static_cast<uint64_t>(W) + 1;
+  first = W;
+  last = -1;
+  for (int c = 0; c < W; ++c) {
+    if (run.selected[row[c]]) {
+      cur[c] = 0;
+      if (first == W) first = c;
+      last = c;
+      continue;
+    }
+    const uint64_t P = cur[c], U = up[c], L = cur[c - 1];
+    // A neighbour that carries the current root itself needs no find:
+    // most background voxels sit in one set with all their neighbours.
+    if (P != 0) {
+      uint64_t p = Trace(parents, P);
+      if (U != 0 && U != p) Attach(parents, U, p);
+      if (L != 0 && L != p) Attach(parents, L, p);
+      cur[c] = p;
+      continue;
+    }
+    if (U != 0) {
+      uint64_t p = Trace(parents, U);
+      if (L != 0 && L != p) Attach(parents, L, p);
+      cur[c] = p;
+    } else if (L != 0) {
+      cur[c] = Trace(parents, L);
+    } else {
+      if (run.counter % step == 0)
+        parents = ResizeArray(parents, run.counter + step, "no re-allocatable memory for sampling points.");
+      cur[c] = run.counter;
+      parents[run.counter] = 0;
+      ++run.counter;
+    }
+    // Object in the previous slice: the voxel belongs to this plane.
+    if (first == W) first = c;
+    last = c;
+  }
+  return first != W;
+}
+
+// Appends the plane's chains as points at level z.
+void KeepPlane(Run &run, int z) {
+  Points &pts = run.pts;
+  pts.NOFP += MergeChainPair(run.chains, z, pts.X + pts.NOFP, pts.Y + pts.NOFP, pts.Z + pts.NOFP);
+}
+
+// Pass 1: labels, and the points of planes 0 .. N-1 (plane s in front of
+// slice s, made from slices s-1 and s).
+void LabelAndCollect(Run &run) {
+  const int W = run.W, H = run.H;
+  for (int s = 0; s < run.N; ++s) {
+    ReadSliceImage(run.paths[s], W, H, run.frame);
+    ClearChainPair(run.chains);
     for (int r = 0; r < H; ++r) {
-      const uint16_t *row = frame[r];
-      uint64_t *cur = labels[r];
-      const uint64_t *up = labels[r - 1];
-      int first = W, last = -1;
-      for (int c = 0; c < W; ++c) {
-        if (selected[row[c]]) {
-          cur[c] = 0;
-          if (first == W) first = c;
-          last = c;
-          continue;
-        }
-        const uint64_t P = cur[c], U = up[c], L = cur[c - 1];
-        // A neighbour that carries the current root itself needs no find:
-        // most background voxels sit in one set with all their neighbours.
-        if (P != 0) {
-          uint64_t p = Trace(parents, P);
-          if (U != 0 && U != p) Attach(parents, U, p);
-          if (L != 0 && L != p) Attach(parents, L, p);
-          cur[c] = p;
-          continue;
-        }
-        if (U != 0) {
-          uint64_t p = Trace(parents, U);
-          if (L != 0 && L != p) Attach(parents, L, p);
-          cur[c] = p;
-        } else if (L != 0) {
-          cur[c] = Trace(parents, L);
-        } else {
-          if (counter % step == 0) parents = Resize(parents, counter + step, "no re-allocatable memory for sampling points.");
-          cur[c] = counter;
-          parents[counter] = 0;
-          ++counter;
-        }
-        // Object in the previous slice: the voxel belongs to this plane.
-        if (first == W) first = c;
-        last = c;
-      }
-      if (first == W) continue;
+      int first, last;
+      if (!LabelRow(run, r, first, last)) continue;
       // The right column touches the box; the starting row and a run with
       // no earlier points are joined through the rows above already.
-      if (ExtendChains(ch, first, last, r) && pts.NOFP > 0 && W > 1) JoinOutside(parents, cur[W - 1]);
+      if (AddChainRow(run.chains, r, first, last) && run.pts.NOFP > 0 && W > 1)
+        JoinOutside(run.parents, run.labels[r][W - 1]);
     }
-    if (!ch.started) continue;
+    if (run.chains.lastL < 0) continue;
     // The bottom row touches the box; column 0 is joined through the sentinel.
-    if (pts.NOFP > 0 && H > 1)
-      for (int c = W - 1; c >= 1; --c) JoinOutside(parents, labels[H - 1][c]);
-    MergeChains(ch, s, pts);
+    if (run.pts.NOFP > 0 && H > 1)
+      for (int c = W - 1; c >= 1; --c) JoinOutside(run.parents, run.labels[H - 1][c]);
+    KeepPlane(run, s);
   }
+}
 
-  // Back plane N, behind the last slice, from the last slice's object alone.
-  ch.started = false;
-  for (int r = 0; r < H; ++r) {
-    const uint64_t *cur = labels[r];
-    int first = W, last = -1;
-    for (int c = 0; c < W; ++c)
+// Back plane N, behind the last slice, from the last slice's object alone.
+void CollectBackPlane(Run &run) {
+  ClearChainPair(run.chains);
+  for (int r = 0; r < run.H; ++r) {
+    const uint64_t *cur = run.labels[r];
+    int first = run.W, last = -1;
+    for (int c = 0; c < run.W; ++c)
       if (cur[c] == 0) {
-        if (first == W) first = c;
+        if (first == run.W) first = c;
         last = c;
       }
-    if (first != W) ExtendChains(ch, first, last, r);
+    if (first != run.W) AddChainRow(run.chains, r, first, last);
   }
-  if (ch.started) MergeChains(ch, N, pts);
+  if (run.chains.lastL >= 0) KeepPlane(run, run.N);
+  free(run.chains.RY);
+  free(run.chains.RX);
+  free(run.chains.LY);
+  free(run.chains.LX);
+}
 
-  free(ch.YR);
-  free(ch.XR);
-  free(ch.YL);
-  free(ch.XL);
-  const size_t nameOffset = strlen(argv[1]) + 1;
-  uint64_t open = 0, cavityVoxels = 0, cavities = 0, objects = 0;
+// No object: no hull, no second pass; the output slices are all zero.
+void StoreEmptySlices(Run &run) {
+  if (run.newDir == nullptr) return;
+  size_t size;
+  char *path = OutputPathBuffer(run.newDir, run.paths, run.N, run.nameOffset, &size);
+  memset(run.samples, 0, static_cast<size_t>(run.H) * static_cast<size_t>(run.W) * sizeof *run.samples);
+  for (int s = 0; s < run.N; ++s)
+    StoreImageFile(OutputPath(path, size, run.newDir, run.paths[s] + run.nameOffset), run.W, run.H, 1, run.frame,
+                   nullptr);
+}
 
-  if (pts.NOFP == 0) {
-    // No object: no hull, no second pass; the output slices are all zero.
-    if (newDir != nullptr) {
-      size_t size;
-      char *path = OutputPathBuffer(newDir, paths, N, nameOffset, &size);
-      memset(samples, 0, h * w * sizeof *samples);
-      for (int s = 0; s < N; ++s) StoreImageFile(OutputPath(path, size, newDir, paths[s] + nameOffset), W, H, 1, frame, nullptr);
-    }
-    printf("%" PRIu64 "\n%" PRIu64 "\t%" PRIu64 "\n%" PRIu64 "\n", open, cavityVoxels, cavities, objects);
-    return FinishOutput();
-  }
+// The last slice touches the box; row 0 and column 0 are joined through the
+// sentinels.
+void JoinLastSlice(Run &run) {
+  for (int r = run.H - 1; r >= 1; --r)
+    for (int c = run.W - 1; c >= 1; --c) JoinOutside(run.parents, run.labels[r][c]);
+}
 
-  // The last slice touches the box; row 0 and column 0 are joined through
-  // the sentinels.
-  for (int r = H - 1; r >= 1; --r)
-    for (int c = W - 1; c >= 1; --c) JoinOutside(parents, labels[r][c]);
-
-  // Hull storage.
-  const int NOFP = pts.NOFP;
+// chull3 on all points, keeping the arrays that the faces are read from.
+void ComputeHull(Run &run) {
+  const int NOFP = run.pts.NOFP;
   const int M = NOFP + 1;
   if (M > INT_MAX / CHULL3_EDGES_PER_V) Error(kNoHullMemory);
   const size_t m = static_cast<size_t>(M);
   const size_t mf = CHULL3_FACES_PER_V * m, me = CHULL3_EDGES_PER_V * m;
-  parents = Resize(parents, counter, kNoHullMemory);
-  int *X = Resize(pts.X, m, kNoHullMemory);
-  int *Y = Resize(pts.Y, m, kNoHullMemory);
-  int *Z = Resize(pts.Z, m, kNoHullMemory);
+  run.parents = ResizeArray(run.parents, run.counter, kNoHullMemory);
+  int *X = run.X = ResizeArray(run.pts.X, m, kNoHullMemory);
+  int *Y = run.Y = ResizeArray(run.pts.Y, m, kNoHullMemory);
+  int *Z = run.Z = ResizeArray(run.pts.Z, m, kNoHullMemory);
   int *NAME = AllocateArray<int>(m, kNoHullMemory);
   int *VEDGE = AllocateArray<int>(m, kNoHullMemory);
-  int *FEDGE = AllocateArray<int>(mf, kNoHullMemory);
-  int *V1 = AllocateArray<int>(me, kNoHullMemory);
-  int *V2 = AllocateArray<int>(me, kNoHullMemory);
-  int *F1 = AllocateArray<int>(me, kNoHullMemory);
+  int *FEDGE = run.FEDGE = AllocateArray<int>(mf, kNoHullMemory);
+  int *V1 = run.V1 = AllocateArray<int>(me, kNoHullMemory);
+  int *V2 = run.V2 = AllocateArray<int>(me, kNoHullMemory);
+  int *F1 = run.F1 = AllocateArray<int>(me, kNoHullMemory);
   int *F2 = AllocateArray<int>(me, kNoHullMemory);
-  int *W1 = AllocateArray<int>(me, kNoHullMemory);
+  int *W1 = run.W1 = AllocateArray<int>(me, kNoHullMemory);
   int *W2 = AllocateArray<int>(me, kNoHullMemory);
-  int *W3 = AllocateArray<int>(me, kNoHullMemory);
+  int *W3 = run.W3 = AllocateArray<int>(me, kNoHullMemory);
   int *W4 = AllocateArray<int>(me, kNoHullMemory);
   int *GROUP = AllocateArray<int>(m, kNoHullMemory);
   int *ORDER = AllocateArray<int>(m, kNoHullMemory);
@@ -417,8 +406,9 @@ int main(int argc, char **argv) {
   int *SPREV = AllocateArray<int>(m, kNoHullMemory);
   int *EMARK = AllocateArray<int>(me, kNoHullMemory);
   int *ESTACK = AllocateArray<int>(me, kNoHullMemory);
-  int *FMARK = AllocateArray<int>(mf, kNoHullMemory);
+  int *FMARK = run.FUSED = AllocateArray<int>(mf, kNoHullMemory);
   int *FSTACK = AllocateArray<int>(mf, kNoHullMemory);
+  run.faceCells = mf;
 
   // Point i has the tie key i, so degenerate cases follow the point order.
   for (int i = 0; i < NOFP; ++i) NAME[i] = i;
@@ -440,61 +430,70 @@ int main(int argc, char **argv) {
   free(F2);
   free(VEDGE);
   free(NAME);
-  const int *FUSED = FMARK;
+}
 
-  // Span storage: voxel (c, r, s) is inside the hull when
-  // firstCol[s][r] <= c < endCol[s][r].
-  const size_t n = static_cast<size_t>(N);
-  int **firstCol = AllocateArray<int *>(n, kNoSpanMemory);
-  int **endCol = AllocateArray<int *>(n, kNoSpanMemory);
+// Every hull face of non-zero area into the span tables.
+void RasteriseHull(Run &run) {
+  const size_t n = static_cast<size_t>(run.N), h = static_cast<size_t>(run.H);
+  run.firstCol = AllocateArray<int *>(n, kNoSpanMemory);
+  run.endCol = AllocateArray<int *>(n, kNoSpanMemory);
   int *firstBlock = AllocateArray<int>(n * h, kNoSpanMemory);
   int *endBlock = AllocateArray<int>(n * h, kNoSpanMemory);
   for (size_t s = 0; s < n; ++s) {
-    firstCol[s] = firstBlock + s * h;
-    endCol[s] = endBlock + s * h;
+    run.firstCol[s] = firstBlock + s * h;
+    run.endCol[s] = endBlock + s * h;
   }
   for (size_t k = 0; k < n * h; ++k) {
-    firstBlock[k] = W;
+    firstBlock[k] = run.W;
     endBlock[k] = -1;
   }
-
-  for (size_t f = 0; f < mf; ++f) {
-    if (FUSED[f] == 0) continue;
+  for (size_t f = 0; f < run.faceCells; ++f) {
+    if (run.FUSED[f] == 0) continue;
     int a, b, c;
-    if (FV3(X, Y, Z, FEDGE, V1, V2, F1, W1, W3, static_cast<int>(f), &a, &b, &c) == 0) continue;
-    RasteriseFace(X, Y, Z, a, b, c, firstCol, endCol);
+    if (FV3(run.X, run.Y, run.Z, run.FEDGE, run.V1, run.V2, run.F1, run.W1, run.W3, static_cast<int>(f), &a, &b,
+            &c) == 0)
+      continue;
+    RasteriseFace(run.X, run.Y, run.Z, a, b, c, run.firstCol, run.endCol);
   }
+}
 
-  // Every label's final representative: 1 for a set joined to the outside,
-  // otherwise the root of its cavity.
-  if (counter > 2) {
-    for (uint64_t l = 2; l < counter; ++l)
+// Every label's final representative: 1 for a set joined to the outside,
+// otherwise the root of its cavity, which counts the cavities.
+void ResolveLabels(Run &run) {
+  uint64_t *parents = run.parents;
+  if (run.counter > 2) {
+    for (uint64_t l = 2; l < run.counter; ++l)
       if (parents[l] != 0) Trace(parents, l);
-    for (uint64_t l = 2; l < counter; ++l)
+    for (uint64_t l = 2; l < run.counter; ++l)
       if (parents[l] == 0) {
         parents[l] = l;
-        ++cavities;
+        ++run.cavities;
       }
   }
+}
 
+// Pass 2: every voxel's class and the counts, and with newDir each slice's
+// class image.
+void ClassSlices(Run &run) {
+  const int W = run.W, H = run.H;
   for (int r = 0; r < H; ++r)
-    for (int c = 0; c < W; ++c) labels[r][c] = kOutsideLabel;
-
+    for (int c = 0; c < W; ++c) run.labels[r][c] = kOutsideLabel;
   size_t pathSize = 0;
-  char *path = newDir != nullptr ? OutputPathBuffer(newDir, paths, N, nameOffset, &pathSize) : nullptr;
+  char *path =
+      run.newDir != nullptr ? OutputPathBuffer(run.newDir, run.paths, run.N, run.nameOffset, &pathSize) : nullptr;
   uint64_t counter2 = 2;
-  for (int s = 0; s < N; ++s) {
-    ReadSliceImage(paths[s], W, H, frame);
+  for (int s = 0; s < run.N; ++s) {
+    ReadSliceImage(run.paths[s], W, H, run.frame);
     for (int r = 0; r < H; ++r) {
-      uint16_t *row = frame[r];
-      uint64_t *cur = labels[r];
-      const uint64_t *up = labels[r - 1];
-      const int first = firstCol[s][r], end = endCol[s][r];
+      uint16_t *row = run.frame[r];
+      uint64_t *cur = run.labels[r];
+      const uint64_t *up = run.labels[r - 1];
+      const int first = run.firstCol[s][r], end = run.endCol[s][r];
       for (int c = 0; c < W; ++c) {
-        if (selected[row[c]]) {
+        if (run.selected[row[c]]) {
           cur[c] = 0;
           row[c] = kObject;
-          ++objects;
+          ++run.objects;
           continue;
         }
         uint64_t label = cur[c];
@@ -503,25 +502,51 @@ int main(int argc, char **argv) {
         if (label == 0) {
           // Only a slice that changed since pass 1 can ask for more labels
           // than pass 1 created.
-          if (counter2 >= counter) Error("slices changed during the run.");
-          label = parents[counter2++];
+          if (counter2 >= run.counter) Error("slices changed during the run.");
+          label = run.parents[counter2++];
         }
         cur[c] = label;
         if (label != kOutsideLabel) {
           row[c] = kCavity;
-          ++cavityVoxels;
+          ++run.cavityVoxels;
         } else if (first <= c && c < end) {
           row[c] = kOpen;
-          ++open;
+          ++run.open;
         } else {
           row[c] = kOutside;
         }
       }
     }
-    if (newDir != nullptr)
-      StoreImageFile_CM(OutputPath(path, pathSize, newDir, paths[s] + nameOffset), W, H, 2, cmR, cmG, cmB, frame, nullptr);
+    if (run.newDir != nullptr)
+      StoreImageFile_CM(OutputPath(path, pathSize, run.newDir, run.paths[s] + run.nameOffset), W, H, 2, cmR, cmG,
+                        cmB, run.frame, nullptr);
   }
+}
 
-  printf("%" PRIu64 "\n%" PRIu64 "\t%" PRIu64 "\n%" PRIu64 "\n", open, cavityVoxels, cavities, objects);
+void PrintCounts(const Run &run) {
+  printf("%" PRIu64 "\n%" PRIu64 "\t%" PRIu64 "\n%" PRIu64 "\n", run.open, run.cavityVoxels, run.cavities,
+         run.objects);
+}
+
+Run run;
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 4 && argc != 5) Error("usage : voxhull orgDir nameFile rangeList {newDir}");
+  OpenStack(run, argv, argc);
+  StartPassOne(run);
+  LabelAndCollect(run);
+  CollectBackPlane(run);
+  if (run.pts.NOFP == 0) {
+    StoreEmptySlices(run);
+  } else {
+    JoinLastSlice(run);
+    ComputeHull(run);
+    RasteriseHull(run);
+    ResolveLabels(run);
+    ClassSlices(run);
+  }
+  PrintCounts(run);
   return FinishOutput();
 }

@@ -7,7 +7,7 @@
 
 #include "ch3d.h"
 #include "imaging.h"
-#include "planes.h"
+#include "value_planes.h"
 
 namespace {
 

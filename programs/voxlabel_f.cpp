@@ -6,9 +6,9 @@
 #include <cstdio>
 
 #include "chull3.h"
-#include "fv3.h"
+#include "hull_faces.h"
 #include "imaging.h"
-#include "planes.h"
+#include "value_planes.h"
 
 namespace {
 

@@ -3,11 +3,11 @@
 #include <cstdint>
 #include <cstdlib>
 
-#include "allocate.h"
+#include "allocation.h"
 #include "ch3d.h"
 #include "imaging.h"
-#include "plane_chains.h"
-#include "stl.h"
+#include "plane_scan.h"
+#include "mesh_files.h"
 
 namespace {
 
@@ -22,44 +22,35 @@ struct PlanePoints {
   int *X, *Y;
 };
 
-void KeepPlane(const PlaneChains &c, PlanePoints &plane) {
+void KeepPlane(const CornerChainPair &c, PlanePoints &plane) {
   plane.count = 0;
-  if (c.Ll < 0) return;
-  plane.count = c.Ll + c.Lr + 2;
-  plane.X = static_cast<int *>(Allocate(plane.count, sizeof(int)));
-  plane.Y = static_cast<int *>(Allocate(plane.count, sizeof(int)));
+  if (c.lastL < 0) return;
+  plane.count = c.lastL + c.lastR + 2;
+  plane.X = AllocateArray<int>(plane.count);
+  plane.Y = AllocateArray<int>(plane.count);
   int k = 0;
-  for (int j = 0; j <= c.Lr; ++j, ++k) {
+  for (int j = 0; j <= c.lastR; ++j, ++k) {
     plane.X[k] = 1 - c.RX[j];
     plane.Y[k] = c.RY[j];
   }
-  for (int i = c.Ll; i >= 0; --i, ++k) {
+  for (int i = c.lastL; i >= 0; --i, ++k) {
     plane.X[k] = c.LX[i];
     plane.Y[k] = c.LY[i];
   }
 }
 
-}  // namespace
 
-int main(int argc, char **argv) {
-  if (argc != 5) Error("usage : voxmesh directory nameFile rangeList STL");
-  int nx, ny, N;
-  char **paths = CheckSliceImages(argv[1], argv[2], &nx, &ny, &N, nullptr);
-  RangeList(argv[3], 65535, table);
-
+// Every plane's points, collected slice by slice: slice s's selection goes
+// to mask[s % 2], and a plane between two slices is the union of both masks.
+// Returns their total number.
+uint64_t CollectPlanes(char **paths, int nx, int ny, int N, PlanePoints *planes) {
   size_t pixels;
-  if (__builtin_mul_overflow(static_cast<size_t>(nx), static_cast<size_t>(ny), &pixels))
-    Error(kMemory);
-  PlanePoints *planes =
-      static_cast<PlanePoints *>(Allocate(static_cast<size_t>(N) + 1, sizeof(PlanePoints)));
-  // Slice s's selection goes to mask[s % 2]; a plane between two slices is
-  // the union of both masks.
-  unsigned char *mask[2] = {static_cast<unsigned char *>(Allocate(pixels, 1)),
-                            static_cast<unsigned char *>(Allocate(pixels, 1))};
-  ImageRows frame = static_cast<ImageRows>(Allocate(ny, sizeof(uint16_t *)));
-  uint16_t *samples = static_cast<uint16_t *>(Allocate(pixels, sizeof(uint16_t)));
+  if (__builtin_mul_overflow(static_cast<size_t>(nx), static_cast<size_t>(ny), &pixels)) Error(kMemory);
+  unsigned char *mask[2] = {AllocateArray<unsigned char>(pixels), AllocateArray<unsigned char>(pixels)};
+  ImageRows frame = AllocateArray<uint16_t *>(ny);
+  uint16_t *samples = AllocateArray<uint16_t>(pixels);
   for (int r = 0; r < ny; ++r) frame[r] = samples + static_cast<size_t>(r) * nx;
-  PlaneChains chains;
+  CornerChainPair chains;
   if (!NewPlaneChains(chains, ny)) Error(kMemory);
 
   uint64_t total = 0;
@@ -83,7 +74,11 @@ int main(int argc, char **argv) {
   free(frame);
   free(mask[0]);
   free(mask[1]);
+  return total;
+}
 
+// The hull of all planes' points on the engine, whose context it returns.
+CH3D_Context *Hull(PlanePoints *planes, int N, uint64_t total) {
   // A count beyond 32 bits is no less out of the engine's range.
   CH3D_Context *context = InitCH3D(total > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(total));
   uint32_t next = 0;
@@ -102,6 +97,19 @@ int main(int argc, char **argv) {
   }
   free(planes);
   CH3D(context, next, 0);
+  return context;
+}
+
+}  // namespace
+
+int main(int argc, char **argv) {
+  if (argc != 5) Error("usage : voxmesh directory nameFile rangeList STL");
+  int nx, ny, N;
+  char **paths = CheckSliceImages(argv[1], argv[2], &nx, &ny, &N, nullptr);
+  RangeList(argv[3], 65535, table);
+  PlanePoints *planes = AllocateArray<PlanePoints>(static_cast<size_t>(N) + 1);
+  const uint64_t total = CollectPlanes(paths, nx, ny, N, planes);
+  CH3D_Context *context = Hull(planes, N, total);
 
   FILE *out = OpenOutput(argv[4]);
   PutSTLHead(out, context->NOFF);

@@ -1,8 +1,8 @@
 // voxmesh_f: the convex hull of all selected voxels of a slice stack as a
 // binary STL mesh.
 #include "imaging.h"
-#include "stl.h"
-#include "whole_f.h"
+#include "mesh_files.h"
+#include "whole_object.h"
 
 int main(int argc, char **argv) {
   if (argc != 5) Error("usage : voxmesh directory nameFile rangeList STL");

@@ -4,8 +4,8 @@
 #include <initializer_list>
 
 #include "imaging.h"
-#include "stl.h"
-#include "whole_f.h"
+#include "mesh_files.h"
+#include "whole_object.h"
 
 int main(int argc, char **argv) {
   if (argc != 5) Error("usage : voxply directory nameFile rangeList COLPLY");

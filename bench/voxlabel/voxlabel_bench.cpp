@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "imaging.h"
-#include "planes.h"
+#include "value_planes.h"
 
 extern char **environ;
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "ch_mm.h"
+#include "box_fitting.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "planes.h"
+#include "value_planes.h"
 #include "stack.h"
 #include "testcommon.h"
 
@@ -44,9 +44,10 @@ std::vector<Rec> Records(const PlaneHullList &list) {
   const PlaneHull *const *link = &list.first;
   for (const PlaneHull *p = list.first; p != nullptr; p = p->next) {
     Rec r{p->z, {}};
-    for (int i = 0; i <= p->lastL; ++i) r.polygon.push_back({p->LX[i], p->LY[i]});
-    for (int j = p->lastR; j >= 0; --j) r.polygon.push_back({1 - p->RX[j], p->RY[j]});
-    total += p->lastL + 1 + p->lastR + 1;
+    const CornerChainPair &c = p->chains;
+    for (int i = 0; i <= c.lastL; ++i) r.polygon.push_back({c.LX[i], c.LY[i]});
+    for (int j = c.lastR; j >= 0; --j) r.polygon.push_back({1 - c.RX[j], c.RY[j]});
+    total += c.lastL + 1 + c.lastR + 1;
     out.push_back(r);
     link = &p->next;
   }

@@ -4,19 +4,19 @@
 // then become the points of one 3D hull.
 //
 // Shared by voxlabel_f and voxbox_f (on CHULL3) and voxlabel and voxbox (on
-// CH3D).  planes.cpp needs only the image library; the engine-specific steps
-// (sizing the engine's memory, handing a value's points to the engine) live
-// in planes_f.cpp (links chull3) and planes_ch3d.cpp (links ch3d), declared
-// at the end of this header with the engine types only forward-declared.
-// A program on CHULL3 compiles planes.cpp and planes_f.cpp (and links
-// imaging, chull3); a program on CH3D compiles planes.cpp and planes_ch3d.cpp
-// (and links imaging, ch3d).
+// CH3D).  The collection (library valueplanes) needs only the image library;
+// the engine-specific steps (sizing the engine's memory, handing a value's
+// points to the engine), declared at the end of this header with the engine
+// types only forward-declared, live in value_hulls_chull3.cpp (library
+// valuehulls_chull3) and value_hulls_ch3d.cpp (library valuehulls_ch3d).
 //
 // Coordinates: voxel (c, r, s) is the cube [c, c+1] x [r, r+1] x [s, s+1];
 // plane s, for s = 0..N, is the boundary between slice s-1 and slice s.
 #pragma once
 
 #include <cstdint>
+
+#include "imaging.h"
 
 // Number of sample values, and of entries of every per-value table.
 constexpr int kSampleValues = 65536;
@@ -27,12 +27,7 @@ constexpr int kSampleValues = 65536;
 // with strictly increasing y.  LX/LY hold lastL + 1 ints, RX/RY lastR + 1
 // (malloc'd, shrunk to size when the plane ends).
 struct PlaneHull {
-  int lastL;        // last index of the left chain
-  int lastR;        // last index of the right chain
-  int *LX;          // x of the left chain's vertices
-  int *LY;          // y of the left chain's vertices
-  int *RX;          // mirrored x of the right chain's vertices
-  int *RY;          // y of the right chain's vertices
+  CornerChainPair chains;
   int z;            // the plane index
   PlaneHull *next;  // the value's record of its next plane; null at the end
 };

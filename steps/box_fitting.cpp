@@ -1,4 +1,4 @@
-#include "ch_mm.h"
+#include "box_fitting.h"
 
 #include <cmath>
 #include <cstdio>

@@ -1,4 +1,4 @@
-#include "stl.h"
+#include "mesh_files.h"
 
 #include <initializer_list>
 

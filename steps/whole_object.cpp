@@ -1,12 +1,13 @@
-#include "whole_f.h"
+#include "whole_object.h"
 
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
 
-#include "fv3.h"
+#include "allocation.h"
+#include "hull_faces.h"
 #include "imaging.h"
-#include "plane_chains.h"
+#include "plane_scan.h"
 
 namespace {
 
@@ -21,44 +22,21 @@ size_t Product(size_t a, size_t b) {
   return __builtin_mul_overflow(a, b, &p) ? SIZE_MAX : p;
 }
 
-void *Allocate(size_t count, size_t size, const char *message) {
-  const size_t bytes = Product(count, size);
-  void *p = bytes == SIZE_MAX ? nullptr : malloc(bytes);
-  if (p == nullptr) Error(message);
-  return p;
-}
-
 // The points of the whole object, appended plane by plane.
 struct Points {
   int *X, *Y, *Z;
   size_t NOFP;
 };
 
-// Appends the plane's chains as points at level z, by ascending y, the left
-// vertex first where both chains have one at the same y.
-void MergePlane(const PlaneChains &c, int z, Points &p) {
-  if (c.Ll < 0) return;
-  int i = 0, j = 0;
-  while (i <= c.Ll || j <= c.Lr) {
-    if (j > c.Lr || (i <= c.Ll && c.LY[i] <= c.RY[j])) {
-      p.X[p.NOFP] = c.LX[i];
-      p.Y[p.NOFP] = c.LY[i];
-      ++i;
-    } else {
-      p.X[p.NOFP] = 1 - c.RX[j];
-      p.Y[p.NOFP] = c.RY[j];
-      ++j;
-    }
-    p.Z[p.NOFP] = z;
-    ++p.NOFP;
-  }
+void MergePlane(const CornerChainPair &c, int z, Points &p) {
+  p.NOFP += static_cast<size_t>(MergeChainPair(c, z, p.X + p.NOFP, p.Y + p.NOFP, p.Z + p.NOFP));
 }
 
 // The plane in front of a slice just read into frame: its rows are the union
 // of the previous slice (mask) and this one; the mask takes this slice's
 // selection in the same pass.
-void ScanSlice(PlaneChains &c, ImageRows frame, unsigned char *mask, int nx, int ny) {
-  StartPlane(c);
+void ScanSlice(CornerChainPair &c, ImageRows frame, unsigned char *mask, int nx, int ny) {
+  ClearChainPair(c);
   for (int r = 0; r < ny; ++r) {
     const uint16_t *row = frame[r];
     unsigned char *m = mask + static_cast<size_t>(r) * nx;
@@ -77,7 +55,7 @@ void ScanSlice(PlaneChains &c, ImageRows frame, unsigned char *mask, int nx, int
       if (m[col] | s) x1 = col;
       m[col] = s;
     }
-    if (x0 >= 0) AddRow(c, r, x0, x1);
+    if (x0 >= 0) AddChainRow(c, r, x0, x1);
   }
 }
 
@@ -93,7 +71,7 @@ CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const c
   ImageRows frame = static_cast<ImageRows>(Allocate(static_cast<size_t>(ny), sizeof(uint16_t *),
                                                     kPointsMemory));
   uint16_t *samples = static_cast<uint16_t *>(Allocate(pixels, sizeof(uint16_t), kPointsMemory));
-  PlaneChains chains;
+  CornerChainPair chains;
   if (!NewPlaneChains(chains, ny)) Error(kPointsMemory);
   const size_t capacity =
       Product(Product(2, static_cast<size_t>(ny) + 1), static_cast<size_t>(N) + 1);

@@ -1,4 +1,4 @@
-#include "fv3.h"
+#include "hull_faces.h"
 
 #include <cstdint>
 

@@ -1,4 +1,4 @@
-#include "planes.h"
+#include "value_planes.h"
 
 #include <cstdint>
 #include <cstdlib>
@@ -69,27 +69,22 @@ void GrowChains(int r, int H, int z, const char *message) {
       p = static_cast<PlaneHull *>(malloc(sizeof *p));
       if (p == nullptr) Error(message);
       const size_t room = static_cast<size_t>(H - r + 1) * sizeof(int);
-      p->LX = static_cast<int *>(malloc(room));
-      if (p->LX == nullptr) Error(message);
-      p->LY = static_cast<int *>(malloc(room));
-      if (p->LY == nullptr) Error(message);
-      p->RX = static_cast<int *>(malloc(room));
-      if (p->RX == nullptr) Error(message);
-      p->RY = static_cast<int *>(malloc(room));
-      if (p->RY == nullptr) Error(message);
-      p->lastL = p->lastR = 1;
-      p->LX[0] = p->LX[1] = X1[v];
-      p->LY[0] = p->RY[0] = r;
-      p->LY[1] = p->RY[1] = r + 1;
-      p->RX[0] = p->RX[1] = -X2[v];
+      CornerChainPair &c = p->chains;
+      c.LX = static_cast<int *>(malloc(room));
+      if (c.LX == nullptr) Error(message);
+      c.LY = static_cast<int *>(malloc(room));
+      if (c.LY == nullptr) Error(message);
+      c.RX = static_cast<int *>(malloc(room));
+      if (c.RX == nullptr) Error(message);
+      c.RY = static_cast<int *>(malloc(room));
+      if (c.RY == nullptr) Error(message);
+      ClearChainPair(c);
       p->z = z;
       p->next = nullptr;
       L[v] = p;
       S2[nS2++] = static_cast<uint16_t>(v);
-    } else {
-      p->lastL = Append(p->lastL, p->LX, p->LY, X1[v], r);
-      p->lastR = Append(p->lastR, p->RX, p->RY, -X2[v], r);
     }
+    AddChainRow(p->chains, r, X1[v], X2[v]);
     X1[v] = W;
   }
 }
@@ -105,13 +100,14 @@ void ClosePlane(PlaneHullList *T, const char *message) {
   while (nS2 > 0) {
     const int v = S2[--nS2];
     PlaneHull *p = L[v];
-    p->LX = Shrink(p->LX, p->lastL, message);
-    p->LY = Shrink(p->LY, p->lastL, message);
-    p->RX = Shrink(p->RX, p->lastR, message);
-    p->RY = Shrink(p->RY, p->lastR, message);
+    CornerChainPair &c = p->chains;
+    c.LX = Shrink(c.LX, c.lastL, message);
+    c.LY = Shrink(c.LY, c.lastL, message);
+    c.RX = Shrink(c.RX, c.lastR, message);
+    c.RY = Shrink(c.RY, c.lastR, message);
     L[v] = nullptr;
     p->next = nullptr;
-    T[v].total += (p->lastL + 1) + (p->lastR + 1);
+    T[v].total += (c.lastL + 1) + (c.lastR + 1);
     *T[v].tail = p;
     T[v].tail = &p->next;
   }
@@ -192,23 +188,10 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
 
 int MergePlanePoints(const PlaneHullList &list, int *X, int *Y, int *Z, int *NAME) {
   int n = 0;
-  for (const PlaneHull *p = list.first; p != nullptr; p = p->next) {
-    int i = 0, j = 0;
-    while (i <= p->lastL || j <= p->lastR) {
-      if (i > p->lastL || (j <= p->lastR && p->RY[j] < p->LY[i])) {
-        X[n] = 1 - p->RX[j];
-        Y[n] = p->RY[j];
-        ++j;
-      } else {
-        X[n] = p->LX[i];
-        Y[n] = p->LY[i];
-        ++i;
-      }
-      Z[n] = p->z;
-      if (NAME != nullptr) NAME[n] = n;
-      ++n;
-    }
-  }
+  for (const PlaneHull *p = list.first; p != nullptr; p = p->next)
+    n += MergeChainPair(p->chains, p->z, X + n, Y + n, Z + n);
+  if (NAME != nullptr)
+    for (int i = 0; i < n; ++i) NAME[i] = i;
   return n;
 }
 
@@ -216,21 +199,22 @@ int RingPlanePoints(PlaneHullList &list, int *X, int *Y, int *Z) {
   int n = 0;
   PlaneHull *p = list.first;
   while (p != nullptr) {
-    for (int i = 0; i <= p->lastL; ++i, ++n) {
-      X[n] = p->LX[i];
-      Y[n] = p->LY[i];
+    const CornerChainPair &c = p->chains;
+    for (int i = 0; i <= c.lastL; ++i, ++n) {
+      X[n] = c.LX[i];
+      Y[n] = c.LY[i];
       Z[n] = p->z;
     }
-    for (int j = p->lastR; j >= 0; --j, ++n) {
-      X[n] = 1 - p->RX[j];
-      Y[n] = p->RY[j];
+    for (int j = c.lastR; j >= 0; --j, ++n) {
+      X[n] = 1 - c.RX[j];
+      Y[n] = c.RY[j];
       Z[n] = p->z;
     }
     PlaneHull *next = p->next;
-    free(p->RY);
-    free(p->RX);
-    free(p->LY);
-    free(p->LX);
+    free(c.RY);
+    free(c.RX);
+    free(c.LY);
+    free(c.LX);
     free(p);
     p = next;
   }

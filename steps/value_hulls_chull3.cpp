@@ -4,7 +4,7 @@
 
 #include "chull3.h"
 #include "imaging.h"
-#include "planes.h"
+#include "value_planes.h"
 
 namespace {
 
