@@ -189,6 +189,101 @@ void EncodeRow(const uint16_t *row, int width, int bits) {
   }
 }
 
+// The layout of one image file.
+struct Layout {
+  int width, height, bits;
+  bool palette;
+  uint32_t rowsPerStrip, stripCount;
+  uint32_t descriptionCount;  // with its NUL; 0 without a description
+  uint32_t mapEntries;        // per colour; 0 without a colour map
+};
+
+Layout Plan(int width, int height, int bitsPerSample, bool palette, const char *description) {
+  Layout l;
+  l.width = width;
+  l.height = height;
+  l.bits = bitsPerSample;
+  l.palette = palette;
+  const uint64_t rowBytes = (uint64_t{static_cast<unsigned>(bitsPerSample)} * width + 7) / 8;
+  l.rowsPerStrip = rowBytes > kStripBytes ? 1 : static_cast<uint32_t>(kStripBytes / rowBytes);
+  l.stripCount = static_cast<uint32_t>((uint64_t{l.rowsPerStrip} + height - 1) / l.rowsPerStrip);
+  l.descriptionCount = description != nullptr ? static_cast<uint32_t>(strlen(description) + 1) : 0;
+  l.mapEntries = palette ? 1u << bitsPerSample : 0;
+  return l;
+}
+
+// The byte order, the magic number, room for the directory offset and a
+// description too long for its entry; returns where the strips begin.
+uint64_t PutHeader(const Layout &l, const char *description) {
+  const uint16_t probe = 42;
+  unsigned char first;
+  memcpy(&first, &probe, 1);
+  PutBytes(first == 42 ? "II" : "MM", 2);
+  Put2(42);
+  Put4(0);  // directory offset, filled in at the end
+  if (l.descriptionCount > 4) {
+    PutBytes(description, l.descriptionCount);
+    if (position % 2 != 0) PutByte(0);
+  }
+  return position;
+}
+
+// Every strip, with its byte count in counts.
+void PutStrips(const Layout &l, ImageRows rows, uint32_t *counts) {
+  for (int r = 0; r < l.height; ++r) {
+    if (static_cast<uint32_t>(r) % l.rowsPerStrip == 0) StartStrip();
+    EncodeRow(rows[r], l.width, l.bits);
+    if (r + 1 == l.height || static_cast<uint32_t>(r + 1) % l.rowsPerStrip == 0)
+      counts[static_cast<uint32_t>(r) / l.rowsPerStrip] = EndStrip();
+  }
+}
+
+// The strip offsets and byte counts, when they do not fit their entries;
+// returns where the offsets stand (for one strip: the strip itself).
+uint64_t PutStripArrays(const Layout &l, uint64_t dataStart, const uint32_t *counts) {
+  if (l.stripCount <= 1) return dataStart;
+  const uint64_t offsetsAt = position;
+  uint64_t offset = dataStart;
+  for (uint32_t i = 0; i < l.stripCount; ++i) {
+    Put4(static_cast<uint32_t>(offset));
+    offset += (uint64_t{counts[i]} + 1) & ~uint64_t{1};
+  }
+  for (uint32_t i = 0; i < l.stripCount; ++i) Put4(counts[i]);
+  return offsetsAt;
+}
+
+void PutDirectory(const Layout &l, const char *description, uint64_t dataStart, uint64_t offsetsAt, uint64_t mapAt,
+                  const uint32_t *counts) {
+  const uint32_t stripCount = l.stripCount;
+  Put2((l.palette ? 11 : 10) + (description != nullptr ? 1 : 0));
+  const auto w = static_cast<uint32_t>(l.width), h = static_cast<uint32_t>(l.height);
+  PutEntry(256, w <= 65535 ? kSHORT : kLONG, 1, w);
+  PutEntry(257, h <= 65535 ? kSHORT : kLONG, 1, h);
+  PutEntry(258, kSHORT, 1, static_cast<uint32_t>(l.bits));
+  PutEntry(259, kSHORT, 1, 5);
+  PutEntry(262, kSHORT, 1, l.palette ? 3 : l.bits == 1 ? 0 : 1);
+  if (description != nullptr) {
+    Put2(270);
+    Put2(kASCII);
+    Put4(l.descriptionCount);
+    if (l.descriptionCount > 4) {
+      Put4(8);
+    } else {
+      unsigned char inline4[4] = {0, 0, 0, 0};
+      memcpy(inline4, description, l.descriptionCount);
+      PutBytes(inline4, 4);
+    }
+  }
+  PutEntry(273, kLONG, stripCount, static_cast<uint32_t>(stripCount > 1 ? offsetsAt : dataStart));
+  PutEntry(277, kSHORT, 1, 1);
+  PutEntry(278, kLONG, 1, l.rowsPerStrip);
+  PutEntry(279, kLONG, stripCount,
+           stripCount > 1 ? static_cast<uint32_t>(offsetsAt + 4 * uint64_t{stripCount}) : counts[0]);
+  PutEntry(284, kSHORT, 1, 1);
+  if (l.palette) PutEntry(320, kSHORT, 3 * l.mapEntries, static_cast<uint32_t>(mapAt));
+  Put4(0);
+}
+
 }  // namespace
 
 void StoreLZWImage(const char *path, int width, int height, int bitsPerSample, const uint16_t *red,
@@ -199,14 +294,9 @@ void StoreLZWImage(const char *path, int width, int height, int bitsPerSample, c
   // Sizes that give no rows, no strip rule or no representable colour map.
   if (width <= 0 || height <= 0 || bitsPerSample <= 0 || bitsPerSample > (palette ? 16 : 32))
     NotStored();
+  const Layout l = Plan(width, height, bitsPerSample, palette, description);
 
-  const uint64_t rowBytes = (uint64_t{static_cast<unsigned>(bitsPerSample)} * width + 7) / 8;
-  const uint32_t rowsPerStrip = rowBytes > kStripBytes ? 1 : static_cast<uint32_t>(kStripBytes / rowBytes);
-  const uint32_t stripCount = static_cast<uint32_t>((uint64_t{rowsPerStrip} + height - 1) / rowsPerStrip);
-  const uint32_t descriptionCount = description != nullptr ? static_cast<uint32_t>(strlen(description) + 1) : 0;
-  const uint32_t mapEntries = palette ? 1u << bitsPerSample : 0;
-
-  uint32_t *counts = static_cast<uint32_t *>(malloc(size_t{stripCount} * sizeof(uint32_t)));
+  uint32_t *counts = static_cast<uint32_t *>(malloc(size_t{l.stripCount} * sizeof(uint32_t)));
   if (counts == nullptr) {
     fprintf(stderr, "%s : no allocatable memory.\n", path);
     exit(1);
@@ -217,70 +307,16 @@ void StoreLZWImage(const char *path, int width, int height, int bitsPerSample, c
   position = 0;
   outlen = 0;
 
-  const uint16_t probe = 42;
-  unsigned char first;
-  memcpy(&first, &probe, 1);
-  PutBytes(first == 42 ? "II" : "MM", 2);
-  Put2(42);
-  Put4(0);  // directory offset, filled in at the end
-
-  if (descriptionCount > 4) {
-    PutBytes(description, descriptionCount);
-    if (position % 2 != 0) PutByte(0);
-  }
-  const uint64_t dataStart = position;
-
-  for (int r = 0; r < height; ++r) {
-    if (static_cast<uint32_t>(r) % rowsPerStrip == 0) StartStrip();
-    EncodeRow(rows[r], width, bitsPerSample);
-    if (r + 1 == height || static_cast<uint32_t>(r + 1) % rowsPerStrip == 0)
-      counts[static_cast<uint32_t>(r) / rowsPerStrip] = EndStrip();
-  }
-
-  uint64_t offsetsAt = dataStart;
-  if (stripCount > 1) {
-    offsetsAt = position;
-    uint64_t offset = dataStart;
-    for (uint32_t i = 0; i < stripCount; ++i) {
-      Put4(static_cast<uint32_t>(offset));
-      offset += (uint64_t{counts[i]} + 1) & ~uint64_t{1};
-    }
-    for (uint32_t i = 0; i < stripCount; ++i) Put4(counts[i]);
-  }
-
+  const uint64_t dataStart = PutHeader(l, description);
+  PutStrips(l, rows, counts);
+  const uint64_t offsetsAt = PutStripArrays(l, dataStart, counts);
   const uint64_t mapAt = position;
   if (palette) {
     for (const uint16_t *map : {red, green, blue})
-      for (uint32_t i = 0; i < mapEntries; ++i) Put2(map[i]);
+      for (uint32_t i = 0; i < l.mapEntries; ++i) Put2(map[i]);
   }
-
   const uint64_t directoryAt = position;
-  Put2((palette ? 11 : 10) + (description != nullptr ? 1 : 0));
-  const auto w = static_cast<uint32_t>(width), h = static_cast<uint32_t>(height);
-  PutEntry(256, w <= 65535 ? kSHORT : kLONG, 1, w);
-  PutEntry(257, h <= 65535 ? kSHORT : kLONG, 1, h);
-  PutEntry(258, kSHORT, 1, static_cast<uint32_t>(bitsPerSample));
-  PutEntry(259, kSHORT, 1, 5);
-  PutEntry(262, kSHORT, 1, palette ? 3 : bitsPerSample == 1 ? 0 : 1);
-  if (description != nullptr) {
-    Put2(270);
-    Put2(kASCII);
-    Put4(descriptionCount);
-    if (descriptionCount > 4) {
-      Put4(8);
-    } else {
-      unsigned char inline4[4] = {0, 0, 0, 0};
-      memcpy(inline4, description, descriptionCount);
-      PutBytes(inline4, 4);
-    }
-  }
-  PutEntry(273, kLONG, stripCount, static_cast<uint32_t>(stripCount > 1 ? offsetsAt : dataStart));
-  PutEntry(277, kSHORT, 1, 1);
-  PutEntry(278, kLONG, 1, rowsPerStrip);
-  PutEntry(279, kLONG, stripCount, stripCount > 1 ? static_cast<uint32_t>(offsetsAt + 4 * uint64_t{stripCount}) : counts[0]);
-  PutEntry(284, kSHORT, 1, 1);
-  if (palette) PutEntry(320, kSHORT, 3 * mapEntries, static_cast<uint32_t>(mapAt));
-  Put4(0);
+  PutDirectory(l, description, dataStart, offsetsAt, mapAt, counts);
 
   // Every offset in the file is 32 bits wide.
   if (position > UINT32_MAX) failed = true;

@@ -96,25 +96,20 @@ void StoreBox(const Basis &basis, Vec2 o, Vec2 a, Vec2 b, double d0, double d1, 
   Map(basis, o, d1, C);
 }
 
-}  // namespace
-
-void CH_MM(int n, const int *X, const int *Y, const int *Z, const int *list, const BoxScratch &work, double ax,
-           double ay, double az, double d0, double d1, double tolerance, BoxRecord &box) {
-  P = work.P;
-  Q = work.Q;
-  int *I = work.I, *J = work.J;
-
-  // Plane basis.  An axis that is a unit vector has az * az <= 1; should
-  // rounding ever push it past 1, the axis is taken as the z axis itself.
+// The plane basis about a unit axis.  An axis that is a unit vector has
+// az * az <= 1; should rounding ever push it past 1, the axis is taken as the
+// z axis itself.
+Basis PlaneBasis(double ax, double ay, double az, double tolerance) {
   const double s = 1 - az * az;
   const double w = s > 0 ? sqrt(s) : 0;
-  Basis b;
-  if (-w < -tolerance) {
-    b = Basis{ay / w, -ax / w, 0, ax * az / w, ay * az / w, -w, ax, ay, az};
-  } else {
-    b = Basis{1, 0, 0, 0, 1, -w, ax, ay, az};
-  }
+  if (-w < -tolerance) return Basis{ay / w, -ax / w, 0, ax * az / w, ay * az / w, -w, ax, ay, az};
+  return Basis{1, 0, 0, 0, 1, -w, ax, ay, az};
+}
 
+// Projects the points and leaves the 2D hull polygon in P[0..N-1],
+// Q[0..N-1], clockwise; returns N.
+int ProjectedPolygon(int n, const int *X, const int *Y, const int *Z, const int *list, const Basis &b, int *I,
+                     int *J) {
   // Projections go to the upper halves, so that the polygon can be compacted
   // into the lower halves in place.
   for (int k = 0; k < n; ++k) {
@@ -137,15 +132,28 @@ void CH_MM(int n, const int *X, const int *Y, const int *Z, const int *list, con
     P[k] = P[J[k]];
     Q[k] = Q[J[k]];
   }
-  auto pt = [N](int k) { return Vec2{P[(k % N + N) % N], Q[(k % N + N) % N]}; };
+  return N;
+}
 
-  // Rotating calipers: for each edge k (from p[k-1] to p[k]) the vertex
-  // farthest from its line, the squared width there, and the two distances
-  // from that vertex to the edge's ends as diameter candidates.
+// Vertex k of the polygon of N vertices, any k taken modulo N.
+Vec2 Vertex(int k, int N) { return Vec2{P[(k % N + N) % N], Q[(k % N + N) % N]}; }
+
+// What the calipers found: the squared minimum width at edge kmin (from
+// vertex kmin - 1 to kmin) with its far vertex jmin - 1, and the squared
+// diameter between vertices kd - 1 and jd - 1.
+struct Calipers {
+  double width2, diameter2;
+  int kmin, jmin, kd, jd;
+};
+
+// Rotating calipers: for each edge k (from p[k-1] to p[k]) the vertex
+// farthest from its line, the squared width there, and the two distances
+// from that vertex to the edge's ends as diameter candidates.
+Calipers Rotate(int N) {
+  auto pt = [N](int k) { return Vertex(k, N); };
   int j = 1;
   Vec2 d = Sub(pt(1), pt(0));
-  double best = 0, dmax = 0;
-  int kmin = 0, jmin = 0, kd = 0, jd = 0;
+  Calipers c{0, 0, 0, 0, 0, 0};
   for (int k = 0; k < N; ++k) {
     const Vec2 e = Sub(pt(k), pt(k - 1));
     if (Cross(d, e) > 0) {
@@ -156,57 +164,71 @@ void CH_MM(int n, const int *X, const int *Y, const int *Z, const int *list, con
     }
     const Vec2 q = pt(j - 1);
     const double w2 = Square(Cross(Sub(pt(k - 1), q), e)) / (Square(e.v) + Square(e.u));
-    if (k == 0 || w2 < best) {
-      best = w2;
-      kmin = k;
-      jmin = j;
+    if (k == 0 || w2 < c.width2) {
+      c.width2 = w2;
+      c.kmin = k;
+      c.jmin = j;
     }
     const double c1 = Dist2(pt(k - 1), q);
-    if (c1 > dmax) {
-      dmax = c1;
-      kd = k;
-      jd = j;
+    if (c1 > c.diameter2) {
+      c.diameter2 = c1;
+      c.kd = k;
+      c.jd = j;
     }
     const double c2 = Dist2(pt(k), q);
-    if (c2 > dmax) {
-      dmax = c2;
-      kd = k + 1;
-      jd = j;
+    if (c2 > c.diameter2) {
+      c.diameter2 = c2;
+      c.kd = k + 1;
+      c.jd = j;
     }
   }
-  box.A1 = sqrt(best);
-  box.B2 = sqrt(dmax);
+  return c;
+}
 
-  // Box 1: along the edge of minimum width.
-  {
-    const Vec2 E0 = pt(kmin - 1), E1 = pt(kmin), q1 = pt(jmin - 1);
-    const double len = sqrt(Dist2(E1, E0));
-    const Vec2 t{(E1.u - E0.u) / len, (E1.v - E0.v) / len};
-    const Vec2 m{t.v, -t.u};
-    double lo, hi;
-    Extent(t, N, lo, hi);
-    box.B1 = hi - lo;
-    const double ha = Dot(m, E1), hq = Dot(m, q1);
-    StoreBox(b, Combine(lo, t, ha, m), Combine(lo, t, hq, m), Combine(hi, t, ha, m), d0, d1,
-             {box.xo1, box.yo1, box.zo1}, {box.xa1, box.ya1, box.za1}, {box.xb1, box.yb1, box.zb1},
-             {box.xc1, box.yc1, box.zc1});
-  }
+// Box 1: along the edge of minimum width.
+void EdgeBox(const Basis &b, const Calipers &c, int N, double d0, double d1, BoxRecord &box) {
+  const Vec2 E0 = Vertex(c.kmin - 1, N), E1 = Vertex(c.kmin, N), q1 = Vertex(c.jmin - 1, N);
+  const double len = sqrt(Dist2(E1, E0));
+  const Vec2 t{(E1.u - E0.u) / len, (E1.v - E0.v) / len};
+  const Vec2 m{t.v, -t.u};
+  double lo, hi;
+  Extent(t, N, lo, hi);
+  box.B1 = hi - lo;
+  const double ha = Dot(m, E1), hq = Dot(m, q1);
+  StoreBox(b, Combine(lo, t, ha, m), Combine(lo, t, hq, m), Combine(hi, t, ha, m), d0, d1,
+           {box.xo1, box.yo1, box.zo1}, {box.xa1, box.ya1, box.za1}, {box.xb1, box.yb1, box.zb1},
+           {box.xc1, box.yc1, box.zc1});
+}
 
-  // Box 2: along the 2D diameter.
-  {
-    const Vec2 D1 = pt(kd - 1), D2 = pt(jd - 1);
-    const Vec2 g = Sub(D2, D1);
-    const double len = sqrt(Square(g.u) + Square(g.v));
-    const Vec2 gn{g.v / len, -g.u / len};
-    const Vec2 gs{g.u / len, g.v / len};
-    double lo, hi;
-    Extent(gn, N, lo, hi);
-    box.A2 = hi - lo;
-    const double r1 = Dot(gs, D1), r2 = Dot(gs, D2);
-    StoreBox(b, Combine(lo, gn, r1, gs), Combine(hi, gn, r1, gs), Combine(lo, gn, r2, gs), d0, d1,
-             {box.xo2, box.yo2, box.zo2}, {box.xa2, box.ya2, box.za2}, {box.xb2, box.yb2, box.zb2},
-             {box.xc2, box.yc2, box.zc2});
-  }
+// Box 2: along the 2D diameter.
+void DiameterBox(const Basis &b, const Calipers &c, int N, double d0, double d1, BoxRecord &box) {
+  const Vec2 D1 = Vertex(c.kd - 1, N), D2 = Vertex(c.jd - 1, N);
+  const Vec2 g = Sub(D2, D1);
+  const double len = sqrt(Square(g.u) + Square(g.v));
+  const Vec2 gn{g.v / len, -g.u / len};
+  const Vec2 gs{g.u / len, g.v / len};
+  double lo, hi;
+  Extent(gn, N, lo, hi);
+  box.A2 = hi - lo;
+  const double r1 = Dot(gs, D1), r2 = Dot(gs, D2);
+  StoreBox(b, Combine(lo, gn, r1, gs), Combine(hi, gn, r1, gs), Combine(lo, gn, r2, gs), d0, d1,
+           {box.xo2, box.yo2, box.zo2}, {box.xa2, box.ya2, box.za2}, {box.xb2, box.yb2, box.zb2},
+           {box.xc2, box.yc2, box.zc2});
+}
+
+}  // namespace
+
+void CH_MM(int n, const int *X, const int *Y, const int *Z, const int *list, const BoxScratch &work, double ax,
+           double ay, double az, double d0, double d1, double tolerance, BoxRecord &box) {
+  P = work.P;
+  Q = work.Q;
+  const Basis b = PlaneBasis(ax, ay, az, tolerance);
+  const int N = ProjectedPolygon(n, X, Y, Z, list, b, work.I, work.J);
+  const Calipers c = Rotate(N);
+  box.A1 = sqrt(c.width2);
+  box.B2 = sqrt(c.diameter2);
+  EdgeBox(b, c, N, d0, d1, box);
+  DiameterBox(b, c, N, d0, d1, box);
 }
 
 void PrintFaceBlocks(double H, const BoxRecord &r) {
