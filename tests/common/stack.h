@@ -20,36 +20,35 @@ struct Volume {
   uint16_t at(int x, int y, int z) const { return samples[(static_cast<size_t>(z) * ny + y) * nx + x]; }
 };
 
-// Writes every slice as dir/sNN.tif (16-bit when a sample needs it) and the
-// name file dir/names.txt; returns the name file's path.
-inline std::string WriteStack(const testcommon::TempDir &dir, const Volume &v) {
-  std::string names;
-  uint16_t top = 0;
-  for (uint16_t s : v.samples) top = s > top ? s : top;
-  for (int z = 0; z < v.nz; ++z) {
-    testcommon::Image img = testcommon::MakeImage(v.nx, v.ny, top > 255 ? 16 : 8);
-    for (int y = 0; y < v.ny; ++y)
-      for (int x = 0; x < v.nx; ++x) img.at(x, y) = v.at(x, y, z);
-    const std::string name = "s" + std::to_string(100 + z).substr(1) + ".tif";
-    testcommon::WriteTiff(dir / name, img);
-    names += name + "\n";
-  }
-  testcommon::WriteFile(dir / "names.txt", names);
-  return dir / "names.txt";
-}
+// A stack of slices, each of its own size; the frame is the largest width by
+// the largest height, and a smaller slice is padded with samples of 0.
+struct Stack {
+  std::vector<testcommon::Image> slices;
+  int Width() const;
+  int Height() const;
+  int Depth() const { return static_cast<int>(slices.size()); }
+  // The sample of voxel (x, y, z) in the frame, 0 in the padding.
+  uint16_t At(int x, int y, int z) const;
+};
+
+// How the slices of a stack are stored: as dir/<prefix>NN.tif (two digits or
+// more), slice z with compression (1 none, 5 LZW, 32773 PackBits), or with
+// oddCompression at odd z when that is set; the name file is dir/names.txt.
+struct SliceFiles {
+  const char *prefix = "s";
+  int compression = 1;
+  int oddCompression = 0;
+};
+
+// Writes the slices and the name file; returns the name file's path.
+std::string WriteStack(const std::string &dir, const Stack &stack, const SliceFiles &files = {});
+
+// Writes a volume's slices (16-bit when a sample needs it, else 8-bit) the
+// same way.
+std::string WriteStack(const testcommon::TempDir &dir, const Volume &v);
 
 // Writes slices of their own sizes in the given order, as above.
-inline std::string WriteSlices(const testcommon::TempDir &dir,
-                               const std::vector<testcommon::Image> &slices) {
-  std::string names;
-  for (size_t z = 0; z < slices.size(); ++z) {
-    const std::string name = "s" + std::to_string(100 + z).substr(1) + ".tif";
-    testcommon::WriteTiff(dir / name, slices[z]);
-    names += name + "\n";
-  }
-  testcommon::WriteFile(dir / "names.txt", names);
-  return dir / "names.txt";
-}
+std::string WriteSlices(const testcommon::TempDir &dir, const std::vector<testcommon::Image> &slices);
 
 // Writes dir/name: a slice whose header claims a frame of 2^30 x 2^20
 // samples, more than any memory holds, to provoke allocation failures.

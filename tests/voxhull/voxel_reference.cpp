@@ -10,23 +10,6 @@
 
 using testcommon::Image;
 
-int Stack::Width() const {
-  int w = 0;
-  for (const Image &s : slices) w = std::max(w, s.width);
-  return w;
-}
-
-int Stack::Height() const {
-  int h = 0;
-  for (const Image &s : slices) h = std::max(h, s.height);
-  return h;
-}
-
-uint16_t Stack::At(int x, int y, int z) const {
-  const Image &s = slices[static_cast<size_t>(z)];
-  return x < s.width && y < s.height ? s.at(x, y) : 0;
-}
-
 namespace {
 
 struct Pt {

@@ -8,18 +8,10 @@
 #include <string>
 #include <vector>
 
+#include "stack.h"
 #include "testcommon.h"
 
-// A stack of slices, each of its own size; the frame is the largest width by
-// the largest height, and a smaller slice is padded with samples of 0.
-struct Stack {
-  std::vector<testcommon::Image> slices;
-  int Width() const;
-  int Height() const;
-  int Depth() const { return static_cast<int>(slices.size()); }
-  // The sample of voxel (x, y, z) in the frame, 0 in the padding.
-  uint16_t At(int x, int y, int z) const;
-};
+using stackfixture::Stack;
 
 struct Classification {
   std::vector<testcommon::Image> classes;  // one frame-sized 2-bit image per slice

@@ -43,15 +43,8 @@ std::string SliceName(int z) {
 }
 
 // Writes the slices as dir/sliceNN.tif and lists them in dir/names.txt.
-void WriteStack(const std::string &dir, const Stack &stack, int compression = 1) {
-  std::string names;
-  testcommon::TiffOptions options;
-  options.compression = compression;
-  for (int z = 0; z < stack.Depth(); ++z) {
-    testcommon::WriteTiff(dir + "/" + SliceName(z), stack.slices[static_cast<size_t>(z)], options);
-    names += SliceName(z) + "\n";
-  }
-  testcommon::WriteFile(dir + "/names.txt", names);
+void WriteSliceStack(const std::string &dir, const Stack &stack, int compression = 1) {
+  stackfixture::WriteStack(dir, stack, {"slice", compression, 0});
 }
 
 // A W x H x N block of 1 with the listed voxels set to 0.
@@ -128,7 +121,7 @@ TEST(Voxhull, EdgeCasesGiveTheirCountsAndClasses) {
   for (const Case &c : cases) {
     SCOPED_TRACE(c.name);
     TempDir dir;
-    WriteStack(dir.path(), c.stack);
+    WriteSliceStack(dir.path(), c.stack);
     RunResult plain = RunVoxhull({dir.path(), dir / "names.txt", c.ranges});
     EXPECT_EQ(plain.status, 0);
     EXPECT_EQ(plain.err, "");
@@ -155,7 +148,7 @@ TEST(Voxhull, EdgeCasesGiveTheirCountsAndClasses) {
 
 TEST(Voxhull, NoObjectWritesOneBitSlicesOfZeros) {
   TempDir dir;
-  WriteStack(dir.path(), Drawn({{"0120", "2002"}, {"22"}, {"0", "1", "2"}}));
+  WriteSliceStack(dir.path(), Drawn({{"0120", "2002"}, {"22"}, {"0", "1", "2"}}));
   RunResult plain = RunVoxhull({dir.path(), dir / "names.txt", "3-9"});
   EXPECT_EQ(plain.status, 0);
   EXPECT_EQ(plain.err, "");
@@ -209,7 +202,7 @@ TEST(Voxhull, WrongArgumentCountsShowTheUsage) {
 
 TEST(Voxhull, SliceListFailuresComeBeforeTheRangeList) {
   TempDir dir;
-  WriteStack(dir.path(), Drawn({{"1"}}));
+  WriteSliceStack(dir.path(), Drawn({{"1"}}));
   RunResult bad = RunVoxhull({dir.path(), dir / "names.txt", "5--"});
   EXPECT_EQ(bad.status, 1);
   EXPECT_EQ(bad.err, "bad range list.\n");
@@ -225,7 +218,7 @@ TEST(Voxhull, SliceListFailuresComeBeforeTheRangeList) {
 
 TEST(Voxhull, UnwritableOutputIsReportedBeforeAnyCount) {
   TempDir dir;
-  WriteStack(dir.path(), Drawn({{"10"}, {"01"}}));
+  WriteSliceStack(dir.path(), Drawn({{"10"}, {"01"}}));
   for (const char *ranges : {"1", "7"}) {
     SCOPED_TRACE(ranges);
     RunResult r = RunVoxhull({dir.path(), dir / "names.txt", ranges, dir / "no/such"});
@@ -260,7 +253,7 @@ TEST(Voxhull, LongParentChainsNeedNoDeepStack) {
     }
   }
   TempDir dir;
-  WriteStack(dir.path(), stack, 5);
+  WriteSliceStack(dir.path(), stack, 5);
   rlimit saved;
   ASSERT_EQ(getrlimit(RLIMIT_STACK, &saved), 0);
   rlimit small = saved;
@@ -287,7 +280,7 @@ TEST(Voxhull, RandomStacksMatchTheBruteForce) {
     Stack stack = RandomStack(rng, seed < 200 ? 6 : 12, 4);
     const Selection &s = selections[seed % 10 == 9 ? 4 + rng() % 2 : rng() % 4];
     TempDir dir, out;
-    WriteStack(dir.path(), stack, compressions[seed % 3]);
+    WriteSliceStack(dir.path(), stack, compressions[seed % 3]);
     Classification ref = Classify(stack, [&](uint16_t v) { return s.values.count(v) != 0; });
     RunResult r = RunVoxhull({dir.path(), dir / "names.txt", s.list, out.path()});
     ASSERT_EQ(r.status, 0) << r.err;

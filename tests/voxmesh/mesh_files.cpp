@@ -7,40 +7,14 @@
 
 namespace voxtest {
 
-int Stack::FrameWidth() const {
-  int w = 0;
-  for (const auto &s : slices) w = std::max(w, s.width);
-  return w;
-}
-
-int Stack::FrameHeight() const {
-  int h = 0;
-  for (const auto &s : slices) h = std::max(h, s.height);
-  return h;
-}
-
-uint16_t Stack::At(int x, int y, int z) const {
-  const testcommon::Image &s = slices[z];
-  return x < s.width && y < s.height ? s.at(x, y) : 0;
-}
-
 void WriteStack(const std::string &dir, const Stack &stack, int firstCompression) {
-  std::string names;
-  for (size_t z = 0; z < stack.slices.size(); ++z) {
-    char name[32];
-    snprintf(name, sizeof name, "s%02zu.tif", z);
-    testcommon::TiffOptions options;
-    options.compression = z % 2 == 0 ? firstCompression : (firstCompression == 5 ? 1 : 5);
-    testcommon::WriteTiff(dir + "/" + name, stack.slices[z], options);
-    names += std::string(name) + "\n";
-  }
-  testcommon::WriteFile(dir + "/names.txt", names);
+  stackfixture::WriteStack(dir, stack, {"s", firstCompression, firstCompression == 5 ? 1 : 5});
 }
 
 std::vector<meshcheck::P> SelectedCorners(const Stack &stack,
                                           const std::function<bool(uint16_t)> &selected) {
   return meshcheck::VoxelCorners(
-      stack.FrameWidth(), stack.FrameHeight(), static_cast<int>(stack.slices.size()),
+      stack.Width(), stack.Height(), static_cast<int>(stack.slices.size()),
       [&](int x, int y, int z) { return selected(stack.At(x, y, z)); });
 }
 

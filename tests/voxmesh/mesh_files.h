@@ -8,19 +8,12 @@
 #include <vector>
 
 #include "mesh_check.h"
+#include "stack.h"
 #include "testcommon.h"
 
 namespace voxtest {
 
-// Slices in stack order; they may differ in size (the frame is the largest
-// width by the largest height, padded with 0).
-struct Stack {
-  std::vector<testcommon::Image> slices;
-  int FrameWidth() const;
-  int FrameHeight() const;
-  // The sample of voxel (x, y, z) as the programs see it, padding included.
-  uint16_t At(int x, int y, int z) const;
-};
+using stackfixture::Stack;
 
 // Writes slices s00.tif, s01.tif, ... (compression alternating between LZW
 // and none, starting with first) and the name file names.txt into dir.
