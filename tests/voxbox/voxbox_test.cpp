@@ -24,7 +24,15 @@ using testcommon::RunResult;
 using testcommon::TempDir;
 using stackfixture::Volume;
 
-const char *const kPrograms[] = {"voxbox_f", "voxbox"};
+// The two programs, with the message each gives when its frames cannot be
+// allocated.
+struct Program {
+  const char *name;
+  const char *noFrameMemory;
+};
+const Program kPrograms[] = {{"voxbox_f", "no allocatable memory for image.\n"},
+                             {"voxbox", "memory allocation error.\n"}};
+void PrintTo(const Program &p, std::ostream *os) { *os << p.name; }
 const char kUsage[] = "usage : voxbox directory nameFile rangeList\n";
 
 struct V3 {
@@ -329,13 +337,13 @@ std::vector<ValueBoxes> RunBoxes(const char *program, const TempDir &dir, const 
   return Parse(r.out);
 }
 
-class Voxbox : public ::testing::TestWithParam<const char *> {};
+class Voxbox : public ::testing::TestWithParam<Program> {};
 
 TEST_P(Voxbox, OneVoxel) {
   TempDir dir;
   const Volume vol = OneVoxel(4, 3, 3, 2, 1, 1, 7);
   const std::string names = stackfixture::WriteStack(dir, vol);
-  const RunResult r = testcommon::Run(GetParam(), {dir.path(), names, "7"});
+  const RunResult r = testcommon::Run(GetParam().name, {dir.path(), names, "7"});
   ASSERT_EQ(r.status, 0) << r.err;
   EXPECT_EQ(r.err, "");
   const std::vector<ValueBoxes> values = Parse(r.out);
@@ -343,7 +351,7 @@ TEST_P(Voxbox, OneVoxel) {
   EXPECT_EQ(r.out.substr(0, 2), "7\n");
   EXPECT_EQ(Lengths(values[0]),
             "1\t1\t1\n1\t1.41421\t1.41421\n1.41421\t1.63299\t1.73205\n1.41421\t1.63299\t1.73205\n");
-  CheckValue(values[0], CornersOf(vol, 7), GetParam());
+  CheckValue(values[0], CornersOf(vol, 7), GetParam().name);
   // The diameter runs from the first point, the voxel's least corner, to
   // the opposite one.
   for (int b = 2; b < 4; ++b) {
@@ -365,7 +373,7 @@ TEST_P(Voxbox, BoxShapedObject) {
     Volume vol(c.lx + 2, c.ly + 2, c.lz + 1);
     Fill(vol, 1, 2, 1, c.lx, c.ly, c.lz, 300);
     const std::string names = stackfixture::WriteStack(dir, vol);
-    const std::vector<ValueBoxes> values = RunBoxes(GetParam(), dir, names, "1-65535");
+    const std::vector<ValueBoxes> values = RunBoxes(GetParam().name, dir, names, "1-65535");
     ASSERT_EQ(values.size(), 1u);
     EXPECT_EQ(values[0].value, 300);
     const Block &b1 = values[0].block[0];
@@ -382,7 +390,7 @@ TEST_P(Voxbox, BoxShapedObject) {
     const double level = Dot(b1.o - lo, c.thin);
     EXPECT_TRUE(fabs(level) < 1e-4 || fabs(level - sorted[0]) < 1e-4) << level;
     EXPECT_NEAR(Dot(b1.corner[0] - lo, c.thin), sorted[0] - level, 1e-4);
-    CheckValue(values[0], CornersOf(vol, 300), GetParam());
+    CheckValue(values[0], CornersOf(vol, 300), GetParam().name);
   }
 }
 
@@ -396,12 +404,12 @@ TEST_P(Voxbox, ValuesInAscendingOrder) {
   Fill(vol, 0, 3, 2, 1, 1, 1, 2);
   vol.at(5, 4, 0) = 5;
   const std::string names = stackfixture::WriteStack(dir, vol);
-  const std::vector<ValueBoxes> values = RunBoxes(GetParam(), dir, names, "2-4,6-9");
+  const std::vector<ValueBoxes> values = RunBoxes(GetParam().name, dir, names, "2-4,6-9");
   ASSERT_EQ(values.size(), 3u);
   const int expected[] = {2, 4, 9};
   for (int i = 0; i < 3; ++i) {
     EXPECT_EQ(values[i].value, expected[i]);
-    CheckValue(values[i], CornersOf(vol, expected[i]), GetParam());
+    CheckValue(values[i], CornersOf(vol, expected[i]), GetParam().name);
   }
 }
 
@@ -412,20 +420,20 @@ TEST_P(Voxbox, TwoBlobsMakeOneHull) {
   vol.at(0, 1, 0) = 3;
   vol.at(6, 1, 0) = 3;
   const std::string names = stackfixture::WriteStack(dir, vol);
-  const std::vector<ValueBoxes> values = RunBoxes(GetParam(), dir, names, "3");
+  const std::vector<ValueBoxes> values = RunBoxes(GetParam().name, dir, names, "3");
   ASSERT_EQ(values.size(), 1u);
   // The hull is the box [0, 7] x [1, 2] x [0, 1]: height 1 over its long
   // sides, diameter sqrt(51).
   EXPECT_EQ(values[0].block[0].lengths, "1\t1\t7");
   EXPECT_EQ(values[0].block[2].lengths.substr(values[0].block[2].lengths.rfind('\t')), "\t7.14143");
-  CheckValue(values[0], CornersOf(vol, 3), GetParam());
+  CheckValue(values[0], CornersOf(vol, 3), GetParam().name);
 }
 
 TEST_P(Voxbox, NothingSelectedPrintsNothing) {
   TempDir dir;
   const std::string names = stackfixture::WriteStack(dir, OneVoxel(3, 3, 2, 1, 1, 1, 7));
   for (const char *range : {"8", "1-6,8-65535"}) {
-    const RunResult r = testcommon::Run(GetParam(), {dir.path(), names, range});
+    const RunResult r = testcommon::Run(GetParam().name, {dir.path(), names, range});
     EXPECT_EQ(r.status, 0) << range;
     EXPECT_EQ(r.out, "") << range;
     EXPECT_EQ(r.err, "") << range;
@@ -439,7 +447,6 @@ TEST_P(Voxbox, Failures) {
   const std::string asan = getenv("ASAN_OPTIONS") ? getenv("ASAN_OPTIONS") : "";
   testcommon::AllowAllocationFailure();
 
-  const bool onCH3D = std::string(GetParam()) == "voxbox";
   struct Case {
     const char *name;
     std::vector<std::string> args;
@@ -450,10 +457,10 @@ TEST_P(Voxbox, Failures) {
       {"four arguments", {dir.path(), names, "7", "7"}, kUsage},
       {"a frame too large",
        {dir.path(), "-huge.tif", "1"},
-       onCH3D ? "memory allocation error.\n" : "no allocatable memory for image.\n"},
+       GetParam().noFrameMemory},
   };
   for (const Case &c : cases) {
-    const RunResult r = testcommon::Run(GetParam(), c.args);
+    const RunResult r = testcommon::Run(GetParam().name, c.args);
     EXPECT_EQ(r.status, 1) << c.name;
     EXPECT_EQ(r.out, "") << c.name;
     EXPECT_EQ(testcommon::WithoutSanitizerLines(r.err), c.err) << c.name;
@@ -461,7 +468,8 @@ TEST_P(Voxbox, Failures) {
   setenv("ASAN_OPTIONS", asan.c_str(), 1);
 }
 
-INSTANTIATE_TEST_SUITE_P(Programs, Voxbox, ::testing::ValuesIn(kPrograms));
+INSTANTIATE_TEST_SUITE_P(Programs, Voxbox, ::testing::ValuesIn(kPrograms),
+                         [](const ::testing::TestParamInfo<Program> &info) { return std::string(info.param.name); });
 
 // ---------------------------------------------------------------------------
 // Random labelled stacks: values 1 to 3 as noise or as overlapping boxes.
@@ -490,14 +498,14 @@ TEST(VoxboxRandom, BothEnginesAgainstBruteForce) {
     const Volume vol = RandomStack(rng);
     const std::string names = stackfixture::WriteStack(dir, vol);
     std::vector<ValueBoxes> out[2];
-    for (int e = 0; e < 2; ++e) out[e] = RunBoxes(kPrograms[e], dir, names, "1-3");
+    for (int e = 0; e < 2; ++e) out[e] = RunBoxes(kPrograms[e].name, dir, names, "1-3");
     ASSERT_EQ(out[0].size(), out[1].size());
     for (size_t i = 0; i < out[0].size(); ++i) {
       const int value = out[0][i].value;
       ASSERT_EQ(out[1][i].value, value);
       const std::vector<P> corners = CornersOf(vol, value);
       for (int e = 0; e < 2; ++e)
-        CheckValue(out[e][i], corners, std::string(kPrograms[e]) + " value " + std::to_string(value));
+        CheckValue(out[e][i], corners, std::string(kPrograms[e].name) + " value " + std::to_string(value));
       // H and D do not depend on which face or pair wins.  The box lengths
       // do not either where the lowest face's direction and the farthest
       // pair are unique, apart from the extent along the edge of minimum
