@@ -6,7 +6,7 @@
 #include <random>
 #include <vector>
 
-#include "chull3.h"
+#include "chull3_internal.h"
 
 namespace {
 
