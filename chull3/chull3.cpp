@@ -644,15 +644,46 @@ void CH3P(int K, const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
 // ---------------------------------------------------------------------------
 // Merge.
 
-void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
+namespace {
+
+// How a merge may work.  marksClear: the driver keeps every cell of every
+// partial hull at mark 0 between merges (see Cylinder).  plainKeys: every
+// key is below N + 1, the virtual point's key, so the four points of every
+// test have distinct keys and the virtual point has the largest; then an
+// orientation test does not change when its first three points are rotated,
+// so a face about a vertex can be tested as (vertex, the two neighbours)
+// without VONF3, and a face's upward test does not depend on where the
+// virtual point stands, so it is kept in FMARK (1 up, 2 down, 0 not yet
+// known) for the face's lifetime.
+struct MergeMode {
+  bool marksClear, plainKeys;
+};
+
+// The upward test of the face (v, a, b) about v (counter-clockwise from
+// outside), through the virtual point top.
+inline int Upward(int v, int a, int b, int top, CHULL3_Vec X, CHULL3_Vec Y,
+                  CHULL3_Vec ORDER, CHULL3_Vec NAME) {
+  const int q[4] = {v, a, b, top};
+  return Orientation(q, X, Y, ORDER, NAME);
+}
+
+void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
             const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
-            CHULL3_Vec SPREV) {
+            CHULL3_Vec SPREV, CHULL3_Vec FMARK, MergeMode mode) {
   const int n = S.IHULL(7);
   const int top = n + 1;
   // The virtual point above the vertex decides, through the orientation of
   // a face against it, whether the face looks up (+1) or down (-1) in the
   // projection on the XY plane (ORDER serves as a zero z coordinate).
   auto upward = [&](int f) { return FaceSide(f, top, X, Y, ORDER, NAME, S); };
+  // The same for face f = (v, a, b), with its answer kept in FMARK.
+  auto upwardKept = [&](int f, int v, int a, int b) {
+    const int kept = FMARK(f);
+    if (kept == 1 || kept == 2) return kept == 1 ? 1 : -1;
+    const int r = Upward(v, a, b, top, X, Y, ORDER, NAME);
+    FMARK(f) = r == 1 ? 1 : 2;
+    return r;
+  };
   IVMAX = IV;
   int v = IV;
   for (;;) {
@@ -661,18 +692,40 @@ void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
     ORDER(top) = kVirtualHeight;
     NAME(top) = top;
     const int iestar = S.VEDGE(v);
-    int prev = upward(FaceBefore(v, iestar, S));
     int h = iestar;
-    for (;;) {
-      const int cur = upward(FaceAfter(v, h, S));
-      if (prev == 1 && cur == -1) break;
-      h = CcwNext(v, h, S);
-      if (h == iestar) {
-        const int values[2] = {v, iestar};
-        FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
-                    10, values, 2);
+    if (mode.plainKeys) {
+      // Walking counter-clockwise, the face after h is (v, w, the far end
+      // of the next edge), and the face before iestar is the face after
+      // its clockwise successor.
+      int w = OtherEnd(v, h, S);
+      int prev = upwardKept(FaceBefore(v, h, S), v, OtherEnd(v, CwNext(v, h, S), S), w);
+      for (;;) {
+        const int next = CcwNext(v, h, S);
+        const int wn = OtherEnd(v, next, S);
+        const int cur = upwardKept(FaceAfter(v, h, S), v, w, wn);
+        if (prev == 1 && cur == -1) break;
+        h = next;
+        w = wn;
+        if (h == iestar) {
+          const int values[2] = {v, iestar};
+          FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
+                      10, values, 2);
+        }
+        prev = cur;
       }
-      prev = cur;
+    } else {
+      int prev = upward(FaceBefore(v, iestar, S));
+      for (;;) {
+        const int cur = upward(FaceAfter(v, h, S));
+        if (prev == 1 && cur == -1) break;
+        h = CcwNext(v, h, S);
+        if (h == iestar) {
+          const int values[2] = {v, iestar};
+          FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
+                      10, values, 2);
+        }
+        prev = cur;
+      }
     }
     const int w = OtherEnd(v, h, S);
     SNEXT(v) = w;
@@ -681,6 +734,15 @@ void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
     if (w == IV) return;
     v = w;
   }
+}
+
+}  // namespace
+
+void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
+            const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
+            CHULL3_Vec SPREV) {
+  Shadow(IV, X, Y, NAME, IVMAX, S, ORDER, SNEXT, SPREV, CHULL3_Vec{nullptr},
+         MergeMode{false, false});
 }
 
 void COMTAN(CHULL3_Vec SNEXT, CHULL3_Vec SPREV, int IL, int JR, CHULL3_Vec X,
@@ -787,13 +849,98 @@ void DELALL(int IV, int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
 
 namespace {
 
+// The horizon edges of one band step, found by testing faces by cell
+// through VONF3 (visible is the memoised test of a face against a point).
+template <typename Visible>
+void FaceHorizons(int iv, int jv, int& ie, int& je, Visible& visible,
+                  const CHULL3_Cells& S) {
+  // Left horizon edge at iv as seen from jv, turning clockwise.
+  const int iestar = ie;
+  while (!(visible(FaceAfter(iv, ie, S), jv) &&
+           !visible(FaceBefore(iv, ie, S), jv))) {
+    ie = CwNext(iv, ie, S);
+    if (ie == iestar) {
+      const int values[2] = {iv, iestar};
+      FailNumbers("Error in GCYLIN: no silhouette edge is found",
+                  "IVNOW,IESTAR =", 8, values, 2);
+    }
+  }
+  // Right horizon edge at jv as seen from iv, turning counter-clockwise.
+  const int jestar = je;
+  while (!(visible(FaceBefore(jv, je, S), iv) &&
+           !visible(FaceAfter(jv, je, S), iv))) {
+    je = CcwNext(jv, je, S);
+    if (je == jestar) {
+      const int values[2] = {jv, jestar};
+      FailNumbers("Error in GCYLIN: no silhouette edge is found",
+                  "JVNOW,JESTAR =", 8, values, 2);
+    }
+  }
+}
+
+// The same search with each face about a vertex tested as (vertex, the far
+// ends of its two edges), which needs distinct keys (MergeMode).  Each
+// step tests one new face: the face before an edge is the face after its
+// successor.
+void PlainHorizons(int iv, int jv, int& ie, int& je, bool knownLeft,
+                   bool knownRight, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+                   CHULL3_Vec NAME, const CHULL3_Cells& S) {
+  auto visible = [&](int v, int a, int b, int p) {
+    const int q[4] = {v, a, b, p};
+    return Orientation(q, X, Y, Z, NAME) == 1;
+  };
+  // Left: turning clockwise about iv, the edge whose face after is visible
+  // from jv and whose face before is not.
+  {
+    const int iestar = ie;
+    int w = OtherEnd(iv, ie, S);
+    bool after = !knownLeft && visible(iv, w, OtherEnd(iv, CcwNext(iv, ie, S), S), jv);
+    for (;;) {
+      const int c = CwNext(iv, ie, S);
+      const int wc = OtherEnd(iv, c, S);
+      const bool before = visible(iv, wc, w, jv);
+      if (after && !before) break;
+      ie = c;
+      w = wc;
+      if (ie == iestar) {
+        const int values[2] = {iv, iestar};
+        FailNumbers("Error in GCYLIN: no silhouette edge is found",
+                    "IVNOW,IESTAR =", 8, values, 2);
+      }
+      after = before;
+    }
+  }
+  // Right: turning counter-clockwise about jv, the edge whose face before
+  // is visible from iv and whose face after is not.
+  {
+    const int jestar = je;
+    int w = OtherEnd(jv, je, S);
+    bool before = !knownRight && visible(jv, OtherEnd(jv, CwNext(jv, je, S), S), w, iv);
+    for (;;) {
+      const int c = CcwNext(jv, je, S);
+      const int wc = OtherEnd(jv, c, S);
+      const bool after = visible(jv, w, wc, iv);
+      if (before && !after) break;
+      je = c;
+      w = wc;
+      if (je == jestar) {
+        const int values[2] = {jv, jestar};
+        FailNumbers("Error in GCYLIN: no silhouette edge is found",
+                    "JVNOW,JESTAR =", 8, values, 2);
+      }
+      before = after;
+    }
+  }
+}
+
 // GCYLIN.  With marksClear the caller guarantees that every edge and face of
 // both hulls carries mark 0 already, and the band hands its cells back with
 // mark 0 once the seam is wired, so the merged hull keeps that guarantee for
 // the next merge: the driver then never walks whole hulls to clear them.
 void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
               CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W,
-              bool marksClear) {
+              MergeMode mode) {
+  const bool marksClear = mode.marksClear;
   if (!marksClear) {
     CCLEAR(IB, W.VNEXT, W.EMARK, W.FMARK, S);
     CCLEAR(JB, W.VNEXT, W.EMARK, W.FMARK, S);
@@ -819,29 +966,15 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   W.EMARK(e0) = 3;
   int iv = IB, jv = JB, eprev = e0;
   int ie = S.VEDGE(IB), je = S.VEDGE(JB);
+  // After a left advance the face after IE about the new IV is the face
+  // before IE about the old one, already found hidden from JV; the same
+  // holds on the right.
+  bool knownLeft = false, knownRight = false;
   for (;;) {
-    // Left horizon edge at iv as seen from jv, turning clockwise.
-    const int iestar = ie;
-    while (!(visible(FaceAfter(iv, ie, S), jv) &&
-             !visible(FaceBefore(iv, ie, S), jv))) {
-      ie = CwNext(iv, ie, S);
-      if (ie == iestar) {
-        const int values[2] = {iv, iestar};
-        FailNumbers("Error in GCYLIN: no silhouette edge is found",
-                    "IVNOW,IESTAR =", 8, values, 2);
-      }
-    }
-    // Right horizon edge at jv as seen from iv, turning counter-clockwise.
-    const int jestar = je;
-    while (!(visible(FaceBefore(jv, je, S), iv) &&
-             !visible(FaceAfter(jv, je, S), iv))) {
-      je = CcwNext(jv, je, S);
-      if (je == jestar) {
-        const int values[2] = {jv, jestar};
-        FailNumbers("Error in GCYLIN: no silhouette edge is found",
-                    "JVNOW,JESTAR =", 8, values, 2);
-      }
-    }
+    if (mode.plainKeys)
+      PlainHorizons(iv, jv, ie, je, knownLeft, knownRight, X, Y, Z, NAME, S);
+    else
+      FaceHorizons(iv, jv, ie, je, visible, S);
     const int iw = OtherEnd(iv, ie, S);
     const int jw = OtherEnd(jv, je, S);
     const int q[4] = {jv, iv, jw, iw};
@@ -853,6 +986,8 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
       W.EMARK(je) = 2;
       jv = jw;
     }
+    knownLeft = left;
+    knownRight = !left;
     const int f = KNEWF(S);
     W.FMARK(f) = 3;
     const bool closed = iv == IB && jv == JB;
@@ -952,14 +1087,14 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 
 void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
             CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
-  Cylinder(IB, JB, X, Y, Z, NAME, S, W, false);
+  Cylinder(IB, JB, X, Y, Z, NAME, S, W, MergeMode{false, false});
 }
 
 namespace {
 
 void Merge(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
            CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W,
-           bool marksClear) {
+           MergeMode mode) {
   // ORDER is the zero third coordinate of the projection.  Only the
   // vertices of the two hulls are read through it, so only their entries
   // are cleared: clearing all N entries in every merge would make the
@@ -972,17 +1107,17 @@ void Merge(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
     } while (v != ring);
   }
   int il, unused, ib, jb;
-  SHADOW(I, X, Y, NAME, il, S, W.ORDER, W.SNEXT, W.SPREV);
-  SHADOW(J, X, Y, NAME, unused, S, W.ORDER, W.SNEXT, W.SPREV);
+  Shadow(I, X, Y, NAME, il, S, W.ORDER, W.SNEXT, W.SPREV, W.FMARK, mode);
+  Shadow(J, X, Y, NAME, unused, S, W.ORDER, W.SNEXT, W.SPREV, W.FMARK, mode);
   COMTAN(W.SNEXT, W.SPREV, il, J, X, Y, NAME, ib, jb);
-  Cylinder(ib, jb, X, Y, Z, NAME, S, W, marksClear);
+  Cylinder(ib, jb, X, Y, Z, NAME, S, W, mode);
 }
 
 }  // namespace
 
 void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
             CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
-  Merge(I, J, X, Y, Z, NAME, S, W, false);
+  Merge(I, J, X, Y, Z, NAME, S, W, MergeMode{false, false});
 }
 
 // ---------------------------------------------------------------------------
@@ -1046,13 +1181,15 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     group(g4 + j) = W.ORDER(k);
   }
 
+  MergeMode mode{true, true};
+  for (int i = 1; i <= n; ++i) mode.plainKeys = mode.plainKeys && name(i) <= n;
   // The base hulls hold the first cells of the free lists; with their marks
   // cleared here, every merge finds its two hulls cleared.
   for (int e = 1; e <= 6 * g4 + 3 * g3; ++e) W.EMARK(e) = 0;
   for (int f = 1; f <= 4 * g4 + 2 * g3; ++f) W.FMARK(f) = 0;
   for (int m = g4 + g3; m > 1; m = (m + 1) / 2) {
     for (int i = 1; i <= m / 2; ++i) {
-      Merge(group(2 * i - 1), group(2 * i), x, y, z, name, S, W, true);
+      Merge(group(2 * i - 1), group(2 * i), x, y, z, name, S, W, mode);
       group(i) = group(2 * i - 1);
     }
     if (m % 2 != 0) group((m + 1) / 2) = group(m);
