@@ -5,6 +5,7 @@
 // perturbation ordered by the points' keys, so no case is ever degenerate.
 #include "chull3_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -878,59 +879,54 @@ void FaceHorizons(int iv, int jv, int& ie, int& je, Visible& visible,
   }
 }
 
-// The same search with each face about a vertex tested as (vertex, the far
-// ends of its two edges), which needs distinct keys (MergeMode).  Each
-// step tests one new face: the face before an edge is the face after its
-// successor.
+// One horizon search with each face about a vertex tested as (vertex, the
+// far ends of its two edges), which needs distinct keys (MergeMode).
+// Turning about v from e, clockwise or counter-clockwise, it returns the
+// edge whose trailing face (between it and the edge before it on the turn)
+// is visible from p and whose leading face is not.  Each step tests one new
+// face, since the leading face of one edge is the trailing face of the
+// next; trailHidden says the first trailing face is known to be hidden.
+int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
+                 const char* what, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+                 CHULL3_Vec NAME, const CHULL3_Cells& S) {
+  // The face between an edge with far end w and the next one on the turn,
+  // with far end wn.
+  auto seen = [&](int w, int wn) {
+    const int q[4] = {v, clockwise ? wn : w, clockwise ? w : wn, p};
+    return Orientation(q, X, Y, Z, NAME) == 1;
+  };
+  const int estar = e;
+  int w = OtherEnd(v, e, S);
+  bool trail = false;
+  if (!trailHidden) {
+    const int back = clockwise ? CcwNext(v, e, S) : CwNext(v, e, S);
+    trail = seen(OtherEnd(v, back, S), w);
+  }
+  for (;;) {
+    const int c = clockwise ? CwNext(v, e, S) : CcwNext(v, e, S);
+    const int wc = OtherEnd(v, c, S);
+    const bool lead = seen(w, wc);
+    if (trail && !lead) return e;
+    e = c;
+    w = wc;
+    if (e == estar) {
+      const int values[2] = {v, estar};
+      FailNumbers("Error in GCYLIN: no silhouette edge is found", what, 8,
+                  values, 2);
+    }
+    trail = lead;
+  }
+}
+
+// Both horizon edges of a band step: on the left turning clockwise about
+// iv as seen from jv, on the right counter-clockwise about jv as seen from
+// iv.  After an advance the first trailing face on that side is the face
+// the previous step found hidden.
 void PlainHorizons(int iv, int jv, int& ie, int& je, bool knownLeft,
                    bool knownRight, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
                    CHULL3_Vec NAME, const CHULL3_Cells& S) {
-  auto visible = [&](int v, int a, int b, int p) {
-    const int q[4] = {v, a, b, p};
-    return Orientation(q, X, Y, Z, NAME) == 1;
-  };
-  // Left: turning clockwise about iv, the edge whose face after is visible
-  // from jv and whose face before is not.
-  {
-    const int iestar = ie;
-    int w = OtherEnd(iv, ie, S);
-    bool after = !knownLeft && visible(iv, w, OtherEnd(iv, CcwNext(iv, ie, S), S), jv);
-    for (;;) {
-      const int c = CwNext(iv, ie, S);
-      const int wc = OtherEnd(iv, c, S);
-      const bool before = visible(iv, wc, w, jv);
-      if (after && !before) break;
-      ie = c;
-      w = wc;
-      if (ie == iestar) {
-        const int values[2] = {iv, iestar};
-        FailNumbers("Error in GCYLIN: no silhouette edge is found",
-                    "IVNOW,IESTAR =", 8, values, 2);
-      }
-      after = before;
-    }
-  }
-  // Right: turning counter-clockwise about jv, the edge whose face before
-  // is visible from iv and whose face after is not.
-  {
-    const int jestar = je;
-    int w = OtherEnd(jv, je, S);
-    bool before = !knownRight && visible(jv, OtherEnd(jv, CwNext(jv, je, S), S), w, iv);
-    for (;;) {
-      const int c = CcwNext(jv, je, S);
-      const int wc = OtherEnd(jv, c, S);
-      const bool after = visible(jv, w, wc, iv);
-      if (before && !after) break;
-      je = c;
-      w = wc;
-      if (je == jestar) {
-        const int values[2] = {jv, jestar};
-        FailNumbers("Error in GCYLIN: no silhouette edge is found",
-                    "JVNOW,JESTAR =", 8, values, 2);
-      }
-      before = after;
-    }
-  }
+  ie = PlainHorizon(iv, jv, ie, knownLeft, true, "IVNOW,IESTAR =", X, Y, Z, NAME, S);
+  je = PlainHorizon(jv, iv, je, knownRight, false, "JVNOW,JESTAR =", X, Y, Z, NAME, S);
 }
 
 // GCYLIN.  With marksClear the caller guarantees that every edge and face of
@@ -1158,15 +1154,23 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     }
   }
 
-  // The perturbation needs distinct keys.
-  HPSORT(n, name, name, W.ORDER);
+  // The perturbation needs distinct keys.  Any sort serves for finding
+  // equal keys, and with distinct keys the order by X (the larger key
+  // first among equal X) is unique, so a library sort gives exactly the
+  // heap sort's permutation, in a fraction of its time.
+  int* const order = &W.ORDER(1);
+  for (int k = 0; k < n; ++k) order[k] = k + 1;
+  std::sort(order, order + n, [&](int i, int j) { return name(i) < name(j); });
   for (int k = 1; k < n; ++k) {
     if (name(W.ORDER(k)) == name(W.ORDER(k + 1))) {
       for (int i = 1; i <= n; ++i) name(i) = i;
       break;
     }
   }
-  HPSORT(n, x, name, W.ORDER);
+  for (int k = 0; k < n; ++k) order[k] = k + 1;
+  std::sort(order, order + n, [&](int i, int j) {
+    return x(i) < x(j) || (x(i) == x(j) && name(i) > name(j));
+  });
   KINIT(S);
 
   const int g3 = 3 - (n - 1) % 4;
