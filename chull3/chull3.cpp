@@ -1227,7 +1227,7 @@ namespace {
 
 // Entries of each array, in argument order after NOFP: 'v' MAXV, 'f' MAXF,
 // 'e' MAXE, 'i' the control block.
-constexpr char kArrayKinds[] = "vvvvivfeeeeeeeevvvvvvefef";
+constexpr char kArrayKinds[] = "vvvvivfeeeeeeeevvvvvveeff";
 constexpr int kArrays = sizeof kArrayKinds - 1;
 constexpr size_t kAlignInts = 16;  // 64 bytes
 
