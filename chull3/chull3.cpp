@@ -3,8 +3,9 @@
 // merged pairwise by wrapping a band of triangles around each pair.  Every
 // orientation is decided exactly and ties are broken by a fixed symbolic
 // perturbation ordered by the points' keys, so no case is ever degenerate.
-#include "chull3.h"
+#include "chull3_internal.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -76,15 +77,6 @@ int FaceAfter(int v, int h, const CHULL3_Cells& S) {
 }
 int FaceBefore(int v, int h, const CHULL3_Cells& S) {
   return S.V1(h) == v ? S.F1(h) : S.F2(h);
-}
-
-// The orientation of face f's plane against point p (+1: p outside).
-int FaceSide(int f, int p, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-             CHULL3_Vec NAME, const CHULL3_Cells& S) {
-  int q[4];
-  VONF3(f, q, S);
-  q[3] = p;
-  return JORSSS(q, X, Y, Z, NAME);
 }
 
 }  // namespace
@@ -312,43 +304,129 @@ void SFILT(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, int& IS) {
                        x[1] * y[0] * z[2], x[2] * y[1] * z[0]};
   const double D = ((t[0] + t[1]) + t[2]) - t[5] - t[4] - t[3];
   double M = 1.0;
-  for (double ti : t) M = std::fmax(M, std::fabs(ti));
+  for (double ti : t) {
+    const double a = ti < 0 ? -ti : ti;
+    M = a > M ? a : M;
+  }
   if (std::fabs(D) <= static_cast<double>(1.0E-6f) * M)
     IS = 0;
   else
     IS = D > 0 ? 1 : -1;
 }
 
-int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-           CHULL3_Vec NAME) {
-  int s4[4], s;
-  SORTBN(4, IP, NAME, s4, s);
-  int r;
-  SFILT(s4, X, Y, Z, r);
-  if (r != 0) return r * s;
-  r = JD1SSS(s4, X, Y, Z);
-  if (r != 0) return r * s;
+namespace {
+
+// SORTBN of four points, with the same six exchanges of neighbours in the
+// same order, so the same order and parity (equal keys are never
+// exchanged), but free of branches and with each key loaded once.
+inline int SortFour(const int IP[4], CHULL3_Vec NAME, int s[4]) {
+  int p[4] = {IP[0], IP[1], IP[2], IP[3]};
+  int k[4] = {NAME(p[0]), NAME(p[1]), NAME(p[2]), NAME(p[3])};
+  unsigned odd = 0;
+  auto exchange = [&](int i) {
+    const bool swap = k[i] > k[i + 1];
+    const int p0 = swap ? p[i + 1] : p[i], p1 = swap ? p[i] : p[i + 1];
+    const int k0 = swap ? k[i + 1] : k[i], k1 = swap ? k[i] : k[i + 1];
+    p[i] = p0;
+    p[i + 1] = p1;
+    k[i] = k0;
+    k[i + 1] = k1;
+    odd ^= swap;
+  };
+  exchange(0);
+  exchange(1);
+  exchange(2);
+  exchange(0);
+  exchange(1);
+  exchange(0);
+  for (int i = 0; i < 4; ++i) s[i] = p[i];
+  return odd ? -1 : 1;
+}
+
+// Coordinate differences up to this magnitude keep every 3 x 3 determinant
+// exact in 64 bits: each 2 x 2 minor is below 2 x 2^40, each of the three
+// products of a minor and a difference below 2^61, and their sum below
+// 3 x 2^61 < 2^63.  Voxel-corner points lie far inside it.
+constexpr int kNarrowDiff = 1 << 20;
+
+// Sign of the 2 x 2 orientation (pj - pi) x (qk - qi) - (qj - qi) x (pk - pi),
+// exact for any coordinates the engine accepts (below 2^59).
+inline int Orient2(int pi, int pj, int pk, int qi, int qj, int qk) {
+  const int64_t t = int64_t{pj - pi} * (qk - qi) - int64_t{pk - pi} * (qj - qi);
+  return (t > 0) - (t < 0);
+}
+
+// The perturbed orientation of four points already in ascending key order,
+// before the parity of that order is applied.
+inline int SortedOrientation(const int s[4], CHULL3_Vec X, CHULL3_Vec Y,
+                             CHULL3_Vec Z) {
+  const int a = s[0], b = s[1], c = s[2], d = s[3];
+  const int xa = X(a), xb = X(b), xc = X(c), xd = X(d);
+  const int ya = Y(a), yb = Y(b), yc = Y(c), yd = Y(d);
+  const int za = Z(a), zb = Z(b), zc = Z(c), zd = Z(d);
+  const int x1 = xb - xa, x2 = xc - xa, x3 = xd - xa;
+  const int y1 = yb - ya, y2 = yc - ya, y3 = yd - ya;
+  const int z1 = zb - za, z2 = zc - za, z3 = zd - za;
+  auto mag = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v); };
+  const unsigned widest = mag(x1) | mag(x2) | mag(x3) | mag(y1) | mag(y2) |
+                          mag(y3) | mag(z1) | mag(z2) | mag(z3);
+  if (widest <= unsigned{kNarrowDiff}) {
+    // Exact in 64 bits, so the floating filter has nothing to save.
+    const int64_t det = (int64_t{y2} * z3 - int64_t{y3} * z2) * x1 +
+                        (int64_t{y3} * z1 - int64_t{y1} * z3) * x2 +
+                        (int64_t{y1} * z2 - int64_t{y2} * z1) * x3;
+    if (det != 0) return det > 0 ? 1 : -1;
+  } else {
+    int r;
+    SFILT(s, X, Y, Z, r);
+    if (r != 0) return r;
+    r = JD1SSS(s, X, Y, Z);
+    if (r != 0) return r;
+  }
 
   // The perturbation: the coefficients of the perturbed determinant, in
   // decreasing order of their infinitesimal weight; the first non-zero one
-  // decides.
-  const int a = s4[0], b = s4[1], c = s4[2], d = s4[3];
-  const int bcd[3] = {b, c, d}, acd[3] = {a, c, d}, abd[3] = {a, b, d};
-  const int cd[2] = {c, d}, bd[2] = {b, d}, ad[2] = {a, d};
-  if ((r = -JSD1SS(bcd, Y, Z)) != 0) return r * s;
-  if ((r = JSD1SS(acd, Y, Z)) != 0) return r * s;
-  if ((r = -JSD1SS(abd, Y, Z)) != 0) return r * s;
-  if ((r = JSD1SS(bcd, X, Z)) != 0) return r * s;
-  if ((r = -JSD1S(cd, Z)) != 0) return r * s;
-  if ((r = JSD1S(bd, Z)) != 0) return r * s;
-  if ((r = -JSD1SS(acd, X, Z)) != 0) return r * s;
-  if ((r = -JSD1S(ad, Z)) != 0) return r * s;
-  if ((r = JSD1SS(abd, X, Z)) != 0) return r * s;
-  if ((r = -JSD1SS(bcd, X, Y)) != 0) return r * s;
-  if ((r = JSD1S(cd, Y)) != 0) return r * s;
-  if ((r = -JSD1S(bd, Y)) != 0) return r * s;
-  if ((r = -JSD1S(cd, X)) != 0) return r * s;
-  return s;
+  // decides.  Each is a 2 x 2 orientation (JSD1SS) or a difference (JSD1S)
+  // of the coordinates loaded above.
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  int r;
+  if ((r = -Orient2(yb, yc, yd, zb, zc, zd)) != 0) return r;
+  if ((r = Orient2(ya, yc, yd, za, zc, zd)) != 0) return r;
+  if ((r = -Orient2(ya, yb, yd, za, zb, zd)) != 0) return r;
+  if ((r = Orient2(xb, xc, xd, zb, zc, zd)) != 0) return r;
+  if ((r = -sign(zd - zc)) != 0) return r;
+  if ((r = sign(zd - zb)) != 0) return r;
+  if ((r = -Orient2(xa, xc, xd, za, zc, zd)) != 0) return r;
+  if ((r = -sign(zd - za)) != 0) return r;
+  if ((r = Orient2(xa, xb, xd, za, zb, zd)) != 0) return r;
+  if ((r = -Orient2(xb, xc, xd, yb, yc, yd)) != 0) return r;
+  if ((r = sign(yd - yc)) != 0) return r;
+  if ((r = -sign(yd - yb)) != 0) return r;
+  if ((r = -sign(xd - xc)) != 0) return r;
+  return 1;
+}
+
+inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                       CHULL3_Vec Z, CHULL3_Vec NAME) {
+  int s[4];
+  const int parity = SortFour(IP, NAME, s);
+  return parity * SortedOrientation(s, X, Y, Z);
+}
+
+// The orientation of face f's plane against point p (+1: p outside).
+inline int FaceSide(int f, int p, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+                    CHULL3_Vec NAME, const CHULL3_Cells& S) {
+  int q[4];
+  VONF3(f, q, S);
+  q[3] = p;
+  return Orientation(q, X, Y, Z, NAME);
+}
+
+}  // namespace
+
+int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+           CHULL3_Vec NAME) {
+  return Orientation(IP, X, Y, Z, NAME);
 }
 
 bool ITLEFT(int I, int J, int K, CHULL3_Vec P, CHULL3_Vec Q, CHULL3_Vec NAME) {
@@ -567,15 +645,46 @@ void CH3P(int K, const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
 // ---------------------------------------------------------------------------
 // Merge.
 
-void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
+namespace {
+
+// How a merge may work.  marksClear: the driver keeps every cell of every
+// partial hull at mark 0 between merges (see Cylinder).  plainKeys: every
+// key is below N + 1, the virtual point's key, so the four points of every
+// test have distinct keys and the virtual point has the largest; then an
+// orientation test does not change when its first three points are rotated,
+// so a face about a vertex can be tested as (vertex, the two neighbours)
+// without VONF3, and a face's upward test does not depend on where the
+// virtual point stands, so it is kept in FMARK (1 up, 2 down, 0 not yet
+// known) for the face's lifetime.
+struct MergeMode {
+  bool marksClear, plainKeys;
+};
+
+// The upward test of the face (v, a, b) about v (counter-clockwise from
+// outside), through the virtual point top.
+inline int Upward(int v, int a, int b, int top, CHULL3_Vec X, CHULL3_Vec Y,
+                  CHULL3_Vec ORDER, CHULL3_Vec NAME) {
+  const int q[4] = {v, a, b, top};
+  return Orientation(q, X, Y, ORDER, NAME);
+}
+
+void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
             const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
-            CHULL3_Vec SPREV) {
+            CHULL3_Vec SPREV, CHULL3_Vec FMARK, MergeMode mode) {
   const int n = S.IHULL(7);
   const int top = n + 1;
   // The virtual point above the vertex decides, through the orientation of
   // a face against it, whether the face looks up (+1) or down (-1) in the
   // projection on the XY plane (ORDER serves as a zero z coordinate).
   auto upward = [&](int f) { return FaceSide(f, top, X, Y, ORDER, NAME, S); };
+  // The same for face f = (v, a, b), with its answer kept in FMARK.
+  auto upwardKept = [&](int f, int v, int a, int b) {
+    const int kept = FMARK(f);
+    if (kept == 1 || kept == 2) return kept == 1 ? 1 : -1;
+    const int r = Upward(v, a, b, top, X, Y, ORDER, NAME);
+    FMARK(f) = r == 1 ? 1 : 2;
+    return r;
+  };
   IVMAX = IV;
   int v = IV;
   for (;;) {
@@ -584,18 +693,40 @@ void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
     ORDER(top) = kVirtualHeight;
     NAME(top) = top;
     const int iestar = S.VEDGE(v);
-    int prev = upward(FaceBefore(v, iestar, S));
     int h = iestar;
-    for (;;) {
-      const int cur = upward(FaceAfter(v, h, S));
-      if (prev == 1 && cur == -1) break;
-      h = CcwNext(v, h, S);
-      if (h == iestar) {
-        const int values[2] = {v, iestar};
-        FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
-                    10, values, 2);
+    if (mode.plainKeys) {
+      // Walking counter-clockwise, the face after h is (v, w, the far end
+      // of the next edge), and the face before iestar is the face after
+      // its clockwise successor.
+      int w = OtherEnd(v, h, S);
+      int prev = upwardKept(FaceBefore(v, h, S), v, OtherEnd(v, CwNext(v, h, S), S), w);
+      for (;;) {
+        const int next = CcwNext(v, h, S);
+        const int wn = OtherEnd(v, next, S);
+        const int cur = upwardKept(FaceAfter(v, h, S), v, w, wn);
+        if (prev == 1 && cur == -1) break;
+        h = next;
+        w = wn;
+        if (h == iestar) {
+          const int values[2] = {v, iestar};
+          FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
+                      10, values, 2);
+        }
+        prev = cur;
       }
-      prev = cur;
+    } else {
+      int prev = upward(FaceBefore(v, iestar, S));
+      for (;;) {
+        const int cur = upward(FaceAfter(v, h, S));
+        if (prev == 1 && cur == -1) break;
+        h = CcwNext(v, h, S);
+        if (h == iestar) {
+          const int values[2] = {v, iestar};
+          FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
+                      10, values, 2);
+        }
+        prev = cur;
+      }
     }
     const int w = OtherEnd(v, h, S);
     SNEXT(v) = w;
@@ -604,6 +735,15 @@ void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
     if (w == IV) return;
     v = w;
   }
+}
+
+}  // namespace
+
+void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
+            const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
+            CHULL3_Vec SPREV) {
+  Shadow(IV, X, Y, NAME, IVMAX, S, ORDER, SNEXT, SPREV, CHULL3_Vec{nullptr},
+         MergeMode{false, false});
 }
 
 void COMTAN(CHULL3_Vec SNEXT, CHULL3_Vec SPREV, int IL, int JR, CHULL3_Vec X,
@@ -708,12 +848,112 @@ void DELALL(int IV, int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
   ReleaseRegion(LIST, nlist, ietop, iftop, W, S);
 }
 
-void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-            CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
-  CCLEAR(IB, W.VNEXT, W.EMARK, W.FMARK, S);
-  CCLEAR(JB, W.VNEXT, W.EMARK, W.FMARK, S);
+namespace {
+
+// The horizon edges of one band step, found by testing faces by cell
+// through VONF3 (visible is the memoised test of a face against a point).
+template <typename Visible>
+void FaceHorizons(int iv, int jv, int& ie, int& je, Visible& visible,
+                  const CHULL3_Cells& S) {
+  // Left horizon edge at iv as seen from jv, turning clockwise.
+  const int iestar = ie;
+  while (!(visible(FaceAfter(iv, ie, S), jv) &&
+           !visible(FaceBefore(iv, ie, S), jv))) {
+    ie = CwNext(iv, ie, S);
+    if (ie == iestar) {
+      const int values[2] = {iv, iestar};
+      FailNumbers("Error in GCYLIN: no silhouette edge is found",
+                  "IVNOW,IESTAR =", 8, values, 2);
+    }
+  }
+  // Right horizon edge at jv as seen from iv, turning counter-clockwise.
+  const int jestar = je;
+  while (!(visible(FaceBefore(jv, je, S), iv) &&
+           !visible(FaceAfter(jv, je, S), iv))) {
+    je = CcwNext(jv, je, S);
+    if (je == jestar) {
+      const int values[2] = {jv, jestar};
+      FailNumbers("Error in GCYLIN: no silhouette edge is found",
+                  "JVNOW,JESTAR =", 8, values, 2);
+    }
+  }
+}
+
+// One horizon search with each face about a vertex tested as (vertex, the
+// far ends of its two edges), which needs distinct keys (MergeMode).
+// Turning about v from e, clockwise or counter-clockwise, it returns the
+// edge whose trailing face (between it and the edge before it on the turn)
+// is visible from p and whose leading face is not.  Each step tests one new
+// face, since the leading face of one edge is the trailing face of the
+// next; trailHidden says the first trailing face is known to be hidden.
+int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
+                 const char* what, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+                 CHULL3_Vec NAME, const CHULL3_Cells& S) {
+  // The face between an edge with far end w and the next one on the turn,
+  // with far end wn.
+  auto seen = [&](int w, int wn) {
+    const int q[4] = {v, clockwise ? wn : w, clockwise ? w : wn, p};
+    return Orientation(q, X, Y, Z, NAME) == 1;
+  };
+  const int estar = e;
+  int w = OtherEnd(v, e, S);
+  bool trail = false;
+  if (!trailHidden) {
+    const int back = clockwise ? CcwNext(v, e, S) : CwNext(v, e, S);
+    trail = seen(OtherEnd(v, back, S), w);
+  }
+  for (;;) {
+    const int c = clockwise ? CwNext(v, e, S) : CcwNext(v, e, S);
+    const int wc = OtherEnd(v, c, S);
+    const bool lead = seen(w, wc);
+    if (trail && !lead) return e;
+    e = c;
+    w = wc;
+    if (e == estar) {
+      const int values[2] = {v, estar};
+      FailNumbers("Error in GCYLIN: no silhouette edge is found", what, 8,
+                  values, 2);
+    }
+    trail = lead;
+  }
+}
+
+// Both horizon edges of a band step: on the left turning clockwise about
+// iv as seen from jv, on the right counter-clockwise about jv as seen from
+// iv.  After an advance the first trailing face on that side is the face
+// the previous step found hidden.
+void PlainHorizons(int iv, int jv, int& ie, int& je, bool knownLeft,
+                   bool knownRight, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+                   CHULL3_Vec NAME, const CHULL3_Cells& S) {
+  ie = PlainHorizon(iv, jv, ie, knownLeft, true, "IVNOW,IESTAR =", X, Y, Z, NAME, S);
+  je = PlainHorizon(jv, iv, je, knownRight, false, "JVNOW,JESTAR =", X, Y, Z, NAME, S);
+}
+
+// GCYLIN.  With marksClear the caller guarantees that every edge and face of
+// both hulls carries mark 0 already, and the band hands its cells back with
+// mark 0 once the seam is wired, so the merged hull keeps that guarantee for
+// the next merge: the driver then never walks whole hulls to clear them.
+void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+              CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W,
+              MergeMode mode) {
+  const bool marksClear = mode.marksClear;
+  if (!marksClear) {
+    CCLEAR(IB, W.VNEXT, W.EMARK, W.FMARK, S);
+    CCLEAR(JB, W.VNEXT, W.EMARK, W.FMARK, S);
+  }
+  // The horizon searches test each face twice in a row, as the face before
+  // one edge and after the next; the last answer is kept for the second
+  // test.  The old hulls do not change while the band is built, so an
+  // answer stays right for as long as it is kept.
+  int lastFace = 0, lastPoint = 0;
+  bool lastVisible = false;
   auto visible = [&](int f, int p) {
-    return FaceSide(f, p, X, Y, Z, NAME, S) == 1;
+    if (f != lastFace || p != lastPoint) {
+      lastFace = f;
+      lastPoint = p;
+      lastVisible = FaceSide(f, p, X, Y, Z, NAME, S) == 1;
+    }
+    return lastVisible;
   };
 
   const int e0 = KNEWE(S);
@@ -722,33 +962,19 @@ void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   W.EMARK(e0) = 3;
   int iv = IB, jv = JB, eprev = e0;
   int ie = S.VEDGE(IB), je = S.VEDGE(JB);
+  // After a left advance the face after IE about the new IV is the face
+  // before IE about the old one, already found hidden from JV; the same
+  // holds on the right.
+  bool knownLeft = false, knownRight = false;
   for (;;) {
-    // Left horizon edge at iv as seen from jv, turning clockwise.
-    const int iestar = ie;
-    while (!(visible(FaceAfter(iv, ie, S), jv) &&
-             !visible(FaceBefore(iv, ie, S), jv))) {
-      ie = CwNext(iv, ie, S);
-      if (ie == iestar) {
-        const int values[2] = {iv, iestar};
-        FailNumbers("Error in GCYLIN: no silhouette edge is found",
-                    "IVNOW,IESTAR =", 8, values, 2);
-      }
-    }
-    // Right horizon edge at jv as seen from iv, turning counter-clockwise.
-    const int jestar = je;
-    while (!(visible(FaceBefore(jv, je, S), iv) &&
-             !visible(FaceAfter(jv, je, S), iv))) {
-      je = CcwNext(jv, je, S);
-      if (je == jestar) {
-        const int values[2] = {jv, jestar};
-        FailNumbers("Error in GCYLIN: no silhouette edge is found",
-                    "JVNOW,JESTAR =", 8, values, 2);
-      }
-    }
+    if (mode.plainKeys)
+      PlainHorizons(iv, jv, ie, je, knownLeft, knownRight, X, Y, Z, NAME, S);
+    else
+      FaceHorizons(iv, jv, ie, je, visible, S);
     const int iw = OtherEnd(iv, ie, S);
     const int jw = OtherEnd(jv, je, S);
     const int q[4] = {jv, iv, jw, iw};
-    const bool left = JORSSS(q, X, Y, Z, NAME) == 1;
+    const bool left = Orientation(q, X, Y, Z, NAME) == 1;
     if (left) {
       W.EMARK(ie) = 2;
       iv = iw;
@@ -756,6 +982,8 @@ void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
       W.EMARK(je) = 2;
       jv = jw;
     }
+    knownLeft = left;
+    knownRight = !left;
     const int f = KNEWF(S);
     W.FMARK(f) = 3;
     const bool closed = iv == IB && jv == JB;
@@ -802,13 +1030,14 @@ void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   // Wire the seam edges to the band triangles.
   int D = e0;
   for (;;) {
+    int seam;
     S.VEDGE(S.V1(D)) = D;
     S.VEDGE(S.V2(D)) = D;
     const int t = S.F1(D);
     int next;
     if (W.EMARK(S.W1(D)) == 3) {
       next = S.W1(D);
-      const int E = S.W4(D);
+      const int E = seam = S.W4(D);
       if (S.V1(E) == S.V2(D)) {
         S.W1(E) = D;
         S.W4(E) = next;
@@ -820,7 +1049,7 @@ void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
       }
     } else {
       next = S.W4(D);
-      const int E = S.W1(D);
+      const int E = seam = S.W1(D);
       if (S.V1(E) == S.V1(D)) {
         S.W2(E) = D;
         S.W3(E) = next;
@@ -831,9 +1060,16 @@ void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
         S.F1(E) = t;
       }
     }
+    if (marksClear) {
+      // e0 keeps its mark until the last triangle has read it.
+      W.EMARK(seam) = 0;
+      W.FMARK(t) = 0;
+      if (D != e0) W.EMARK(D) = 0;
+    }
     if (next == e0) break;
     D = next;
   }
+  if (marksClear) W.EMARK(e0) = 0;
 
   // One ring for the merged hull.
   const int ni = W.VNEXT(IB), nj = W.VNEXT(JB);
@@ -843,8 +1079,18 @@ void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   W.VPREV(nj) = IB;
 }
 
-void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+}  // namespace
+
+void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
             CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
+  Cylinder(IB, JB, X, Y, Z, NAME, S, W, MergeMode{false, false});
+}
+
+namespace {
+
+void Merge(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+           CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W,
+           MergeMode mode) {
   // ORDER is the zero third coordinate of the projection.  Only the
   // vertices of the two hulls are read through it, so only their entries
   // are cleared: clearing all N entries in every merge would make the
@@ -857,10 +1103,17 @@ void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
     } while (v != ring);
   }
   int il, unused, ib, jb;
-  SHADOW(I, X, Y, NAME, il, S, W.ORDER, W.SNEXT, W.SPREV);
-  SHADOW(J, X, Y, NAME, unused, S, W.ORDER, W.SNEXT, W.SPREV);
+  Shadow(I, X, Y, NAME, il, S, W.ORDER, W.SNEXT, W.SPREV, W.FMARK, mode);
+  Shadow(J, X, Y, NAME, unused, S, W.ORDER, W.SNEXT, W.SPREV, W.FMARK, mode);
   COMTAN(W.SNEXT, W.SPREV, il, J, X, Y, NAME, ib, jb);
-  GCYLIN(ib, jb, X, Y, Z, NAME, S, W);
+  Cylinder(ib, jb, X, Y, Z, NAME, S, W, mode);
+}
+
+}  // namespace
+
+void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+            CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
+  Merge(I, J, X, Y, Z, NAME, S, W, MergeMode{false, false});
 }
 
 // ---------------------------------------------------------------------------
@@ -901,15 +1154,23 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     }
   }
 
-  // The perturbation needs distinct keys.
-  HPSORT(n, name, name, W.ORDER);
+  // The perturbation needs distinct keys.  Any sort serves for finding
+  // equal keys, and with distinct keys the order by X (the larger key
+  // first among equal X) is unique, so a library sort gives exactly the
+  // heap sort's permutation, in a fraction of its time.
+  int* const order = &W.ORDER(1);
+  for (int k = 0; k < n; ++k) order[k] = k + 1;
+  std::sort(order, order + n, [&](int i, int j) { return name(i) < name(j); });
   for (int k = 1; k < n; ++k) {
     if (name(W.ORDER(k)) == name(W.ORDER(k + 1))) {
       for (int i = 1; i <= n; ++i) name(i) = i;
       break;
     }
   }
-  HPSORT(n, x, name, W.ORDER);
+  for (int k = 0; k < n; ++k) order[k] = k + 1;
+  std::sort(order, order + n, [&](int i, int j) {
+    return x(i) < x(j) || (x(i) == x(j) && name(i) > name(j));
+  });
   KINIT(S);
 
   const int g3 = 3 - (n - 1) % 4;
@@ -924,9 +1185,15 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     group(g4 + j) = W.ORDER(k);
   }
 
+  MergeMode mode{true, true};
+  for (int i = 1; i <= n; ++i) mode.plainKeys = mode.plainKeys && name(i) <= n;
+  // The base hulls hold the first cells of the free lists; with their marks
+  // cleared here, every merge finds its two hulls cleared.
+  for (int e = 1; e <= 6 * g4 + 3 * g3; ++e) W.EMARK(e) = 0;
+  for (int f = 1; f <= 4 * g4 + 2 * g3; ++f) W.FMARK(f) = 0;
   for (int m = g4 + g3; m > 1; m = (m + 1) / 2) {
     for (int i = 1; i <= m / 2; ++i) {
-      MERGCH(group(2 * i - 1), group(2 * i), x, y, z, name, S, W);
+      Merge(group(2 * i - 1), group(2 * i), x, y, z, name, S, W, mode);
       group(i) = group(2 * i - 1);
     }
     if (m % 2 != 0) group((m + 1) / 2) = group(m);
@@ -951,4 +1218,78 @@ void chull3(const CHULL3_Args& a) {
   chull3(*a.NOFP, a.X, a.Y, a.Z, a.NAME, a.IHULL, a.VEDGE, a.FEDGE, a.V1, a.V2,
          a.F1, a.F2, a.W1, a.W2, a.W3, a.W4, a.GROUP, a.ORDER, a.VNEXT,
          a.VPREV, a.SNEXT, a.SPREV, a.EMARK, a.ESTACK, a.FMARK, a.FSTACK);
+}
+
+// ---------------------------------------------------------------------------
+// Workspace.
+
+namespace {
+
+// Entries of each array, in argument order after NOFP: 'v' MAXV, 'f' MAXF,
+// 'e' MAXE, 'i' the control block.
+constexpr char kArrayKinds[] = "vvvvivfeeeeeeeevvvvvveeff";
+constexpr int kArrays = sizeof kArrayKinds - 1;
+constexpr size_t kAlignInts = 16;  // 64 bytes
+
+size_t Entries(char kind, size_t maxv) {
+  switch (kind) {
+    case 'v': return maxv;
+    case 'f': return CHULL3_FACES_PER_V * maxv;
+    case 'e': return CHULL3_EDGES_PER_V * maxv;
+    default: return CHULL3_IHULL_WORDS;
+  }
+}
+
+size_t Padded(size_t ints) { return (ints + kAlignInts - 1) / kAlignInts * kAlignInts; }
+
+// The array pointers of CHULL3_Args after NOFP, in argument order.
+int** ArrayField(CHULL3_Args& a, int k) {
+  int** const fields[kArrays] = {&a.X,     &a.Y,     &a.Z,     &a.NAME,  &a.IHULL,
+                                 &a.VEDGE, &a.FEDGE, &a.V1,    &a.V2,    &a.F1,
+                                 &a.F2,    &a.W1,    &a.W2,    &a.W3,    &a.W4,
+                                 &a.GROUP, &a.ORDER, &a.VNEXT, &a.VPREV, &a.SNEXT,
+                                 &a.SPREV, &a.EMARK, &a.ESTACK, &a.FMARK, &a.FSTACK};
+  return fields[k];
+}
+
+}  // namespace
+
+static_assert(sizeof kArrayKinds - 1 == 25, "one kind per array after NOFP");
+
+bool CHULL3_AllocateWorkspace(long long MAXV, CHULL3_Workspace* w) {
+  *w = CHULL3_Workspace{};
+  // Edge cells are numbered with ints.
+  if (MAXV < 1 || MAXV > INT32_MAX / CHULL3_EDGES_PER_V) return false;
+  const size_t maxv = static_cast<size_t>(MAXV);
+  size_t total = Padded(1);  // NOFP
+  for (int k = 0; k < kArrays; ++k) total += Padded(Entries(kArrayKinds[k], maxv));
+  void* block = nullptr;
+  if (posix_memalign(&block, kAlignInts * sizeof(int), total * sizeof(int)) != 0) return false;
+  int* next = static_cast<int*>(block);
+  w->block = next;
+  w->maxv = static_cast<int>(MAXV);
+  w->args.NOFP = next;
+  next += Padded(1);
+  for (int k = 0; k < kArrays; ++k) {
+    *ArrayField(w->args, k) = next;
+    next += Padded(Entries(kArrayKinds[k], maxv));
+  }
+  w->args.IHULL[0] = w->maxv;
+  return true;
+}
+
+void CHULL3_FreeWorkspace(CHULL3_Workspace* w) {
+  std::free(w->block);
+  *w = CHULL3_Workspace{};
+}
+
+CHULL3_Scratch CHULL3_WorkspaceScratch(const CHULL3_Workspace& w) {
+  const long long edges = static_cast<long long>(CHULL3_EDGES_PER_V) * w.maxv;
+  CHULL3_Scratch s;
+  s.reals[0] = reinterpret_cast<double*>(w.args.EMARK);
+  s.reals[1] = reinterpret_cast<double*>(w.args.ESTACK);
+  s.realCount = edges * static_cast<long long>(sizeof(int)) / static_cast<long long>(sizeof(double));
+  s.ints = w.args.FSTACK;
+  s.intCount = static_cast<long long>(CHULL3_FACES_PER_V) * w.maxv;
+  return s;
 }

@@ -91,8 +91,57 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
 void chull3(const CHULL3_Args& a);
 
 // ---------------------------------------------------------------------------
-// The engine's building blocks.  The programs need only chull3; these are
-// declared for the engine's own tests.
+// Workspace: every array of a call in one allocation.
+//
+// CHULL3_AllocateWorkspace(MAXV, &w) allocates all 26 arrays for up to
+// MAXV - 1 points with the engine's own cell factors: MAXV entries for X, Y,
+// Z, NAME, VEDGE, GROUP, ORDER, VNEXT, VPREV, SNEXT, SPREV;
+// CHULL3_FACES_PER_V * MAXV for FEDGE, FMARK, FSTACK; CHULL3_EDGES_PER_V *
+// MAXV for V1 .. W4, EMARK, ESTACK; one int for NOFP and CHULL3_IHULL_WORDS
+// for IHULL, of which it sets word 1 to MAXV.  Nothing else is initialised.
+// The arrays lie in one block of about CHULL3_INTS_PER_V ints per vertex,
+// each starting on a 64-byte boundary.  w.args is the view to fill and to
+// pass to chull3; copying the record copies the view, not the arrays.  It
+// returns false, with w emptied, when MAXV is below 1, when MAXV is too
+// large for the engine's cell numbers (CHULL3_EDGES_PER_V * MAXV must fit
+// an int), or when the memory cannot be had; the caller reports that in its
+// own words.  The same workspace serves any number of calls of at most
+// MAXV - 1 points each: set *args.NOFP = n and args.IHULL[0] = n + 1 (or
+// leave MAXV there) before each call.
+//
+// Scratch between calls: chull3 writes EMARK, ESTACK and FSTACK before it
+// reads them, so once a call's EUSED flags (in EMARK) are no longer needed
+// a caller may keep data of its own there until the next call.
+// CHULL3_WorkspaceScratch names that space; the two real arrays are
+// 8-byte aligned.
+//
+// CHULL3_FreeWorkspace(&w) frees the block and empties w; freeing an empty
+// workspace does nothing.
+
+// Ints per vertex cell over all arrays: 11 of MAXV entries, 3 of
+// CHULL3_FACES_PER_V * MAXV and 10 of CHULL3_EDGES_PER_V * MAXV.
+constexpr int CHULL3_INTS_PER_V = 11 + 3 * CHULL3_FACES_PER_V + 10 * CHULL3_EDGES_PER_V;
+
+struct CHULL3_Workspace {
+  int maxv = 0;            // the capacity allocated for; 0 when empty
+  int* block = nullptr;    // the one allocation holding every array
+  CHULL3_Args args = {};   // the arrays, in argument order
+};
+
+bool CHULL3_AllocateWorkspace(long long MAXV, CHULL3_Workspace* w);
+void CHULL3_FreeWorkspace(CHULL3_Workspace* w);
+
+// The space a caller may use between calls (see above).
+struct CHULL3_Scratch {
+  double* reals[2];   // EMARK and ESTACK seen as reals, realCount each
+  long long realCount;
+  int* ints;          // FSTACK, intCount entries
+  long long intCount;
+};
+CHULL3_Scratch CHULL3_WorkspaceScratch(const CHULL3_Workspace& w);
+
+// ---------------------------------------------------------------------------
+// Reading the result: the vertices of a face cell by the engine's own rule.
 
 // A 1-based view of a caller's array: v(k) is element k-1.
 struct CHULL3_Vec {
@@ -105,82 +154,5 @@ struct CHULL3_Cells {
   CHULL3_Vec IHULL, VEDGE, FEDGE, V1, V2, F1, F2, W1, W2, W3, W4;
 };
 
-// Cell storage.
-void KINIT(const CHULL3_Cells& S);
-int KNEWE(const CHULL3_Cells& S);
-int KNEWF(const CHULL3_Cells& S);
-void KEBACK(int e, const CHULL3_Cells& S);
-void KFBACK(int f, const CHULL3_Cells& S);
-
-// Face queries: P[0..2] the vertices, E[0..2] the edges of face f.
+// P[0..2] = the vertices of face f, counter-clockwise seen from outside.
 void VONF3(int f, int P[3], const CHULL3_Cells& S);
-void EONF3(int f, int E[3], const CHULL3_Cells& S);
-
-// Sets EMARK and FMARK to 0 for every edge and face of the hull whose
-// vertex ring holds IV.
-void CCLEAR(int IV, CHULL3_Vec VNEXT, CHULL3_Vec EMARK, CHULL3_Vec FMARK,
-            const CHULL3_Cells& S);
-
-// Sort.
-bool LARGER(int I, int J, CHULL3_Vec KEY, CHULL3_Vec NAME);
-void HPSORT(int N, CHULL3_Vec KEY, CHULL3_Vec NAME, CHULL3_Vec ORDER);
-
-// Base hulls.
-void CH4P(int K, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, CHULL3_Vec NAME,
-          const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
-          CHULL3_Vec VPREV);
-void TETRA(const int P[4], const CHULL3_Cells& S);
-void CH3P(int K, const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
-          CHULL3_Vec VPREV);
-void DIHED(const int P[3], const CHULL3_Cells& S);
-
-// The work arrays of a merge.
-struct CHULL3_Work {
-  CHULL3_Vec ORDER, VNEXT, VPREV, SNEXT, SPREV, EMARK, ESTACK, FMARK, FSTACK;
-};
-
-// Merge of the hull whose first vertex is I with the hull whose first
-// vertex is J (every point of I's hull precedes every point of J's hull in
-// sort order).
-void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-            CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W);
-void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
-            const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
-            CHULL3_Vec SPREV);
-void COMTAN(CHULL3_Vec SNEXT, CHULL3_Vec SPREV, int IL, int JR, CHULL3_Vec X,
-            CHULL3_Vec Y, CHULL3_Vec NAME, int& IOUT, int& JOUT);
-void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-            CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W);
-void DELETE(int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
-            const CHULL3_Cells& S);
-void DELALL(int IV, int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
-            const CHULL3_Cells& S);
-
-// Multi-word integers: word 1 the word count N, word 2 the sign (-1, 0, +1),
-// words 3..N the magnitude in base 2^30, least significant digit first.
-void LTRANS(int I, CHULL3_Vec L, int N);
-void EXADD(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
-void EXSUB(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
-int LHALF(CHULL3_Vec L, int I);
-void EXMULT(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
-// Conversions between multi-word integers and single-precision reals, for
-// inspecting values; nothing in the engine needs them.
-float FLOATL(CHULL3_Vec L);
-void LTRANF(float A, CHULL3_Vec L, int N);
-
-// Exact signs.
-int ISD1S(int A1, int A2);
-int JSD1S(const int IJ[2], CHULL3_Vec P);
-int ISD1SS(const int A[3], const int B[3]);
-int JSD1SS(const int IJK[3], CHULL3_Vec P, CHULL3_Vec Q);
-int JD1SSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z);
-
-// Filter and perturbed predicates.
-void SORTBN(int N, const int* IN, CHULL3_Vec KEY, int* OUT, int& IS);
-void SFILT(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, int& IS);
-// +1 when IP[3] lies on the side of the plane (IP[0], IP[1], IP[2]) towards
-// which (P1 - P0) x (P2 - P0) points, -1 otherwise; never 0.
-int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-           CHULL3_Vec NAME);
-// True when K lies left of the directed line I -> J in the plane (P, Q).
-bool ITLEFT(int I, int J, int K, CHULL3_Vec P, CHULL3_Vec Q, CHULL3_Vec NAME);

@@ -2,11 +2,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <vector>
 
-#include "chull3.h"
+#include "chull3_internal.h"
 
 namespace {
 
@@ -367,6 +368,69 @@ TEST(Sortbn, ParityAndStability) {
   SORTBN(4, in2, {keys}, out, is);
   EXPECT_EQ(std::vector<int>(out, out + 4), (std::vector<int>{2, 3, 1, 4}));
   EXPECT_EQ(is, -1);
+}
+
+}  // namespace
+
+namespace {
+
+// The 64-bit path takes quadruples whose coordinate differences are at most
+// 2^20 in magnitude; one more goes the floating filter and wide way.  Both
+// must agree with the exact sign and the perturbation on either side.
+constexpr int kNarrow = 1 << 20;
+
+TEST(Jorsss, DifferencesAtAndPastTheNarrowBound) {
+  struct Rows { int d[3][3]; };
+  // Rows of differences from the first point: the largest determinants the
+  // bound allows (4 x 2^60), one unit off the bound on either side, and
+  // coplanar rows that leave the decision to the perturbation.
+  const int D = kNarrow, E = kNarrow + 1;
+  const Rows cases[] = {
+      {{{D, D, D}, {D, -D, D}, {D, D, -D}}},
+      {{{-D, D, D}, {D, -D, D}, {D, D, -D}}},
+      {{{E, E, E}, {E, -E, E}, {E, E, -E}}},
+      {{{D, D, D}, {D, -D, D}, {D, D, -E}}},
+      {{{D, 0, 0}, {0, D, 0}, {D, D, 0}}},
+      {{{E, 0, 0}, {0, E, 0}, {E, E, 0}}},
+      {{{D, -D, 1}, {-D, D, -1}, {1, 1, 0}}},
+      {{{E, -E, 1}, {-E, E, -1}, {1, 1, 0}}},
+      {{{D, D, D}, {-D, -D, -D}, {D, D, D}}},
+      {{{E, E, E}, {-E, -E, -E}, {0, 0, 0}}},
+  };
+  for (const Rows& c : cases) {
+    for (int base : {0, -kMax + E, kMax - E}) {
+      PointTable t;
+      int p[4];
+      p[0] = t.Add(base, base / 2, -base, 0);
+      for (int k = 0; k < 3; ++k)
+        p[k + 1] = t.Add(base + c.d[k][0], base / 2 + c.d[k][1], -base + c.d[k][2], k + 1);
+      if (std::abs(base) + E > kMax && base != 0) continue;
+      CheckQuadruple(t, p);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
+
+TEST(Jorsss, RandomQuadruplesAroundTheNarrowBound) {
+  // Spans just inside and just outside the bound, with the fourth point on
+  // or next to the plane of the first three.
+  std::mt19937 rng(17);
+  for (int round = 0; round < 4000; ++round) {
+    const int half = (round % 2 == 0 ? kNarrow : kNarrow + 2) / 2;
+    std::uniform_int_distribution<int> d(-half, half);
+    std::uniform_int_distribution<int> small(-2, 2);
+    PointTable t;
+    int p[4];
+    for (int i = 0; i < 3; ++i) p[i] = t.Add(d(rng), d(rng), d(rng), i);
+    const int a = small(rng), b = small(rng);
+    auto along = [&](const std::vector<int>& v) {
+      const long long w = v[0] + (long long)a * (v[1] - v[0]) / 4 + (long long)b * (v[2] - v[0]) / 4;
+      return (int)std::max<long long>(-half, std::min<long long>(half, w));
+    };
+    p[3] = t.Add(along(t.x) + small(rng) % 2, along(t.y), along(t.z), 3);
+    CheckQuadruple(t, p);
+    if (HasFatalFailure()) return;
+  }
 }
 
 }  // namespace

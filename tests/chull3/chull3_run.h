@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "chull3.h"
+#include "chull3_internal.h"
 #include "hull_check.h"
 #include "pointsets.h"
 

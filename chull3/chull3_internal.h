@@ -1,0 +1,84 @@
+// The engine's building blocks, for the engine itself and its tests; a
+// caller needs only chull3.h.
+#pragma once
+
+#include "chull3.h"
+
+// Cell storage.
+void KINIT(const CHULL3_Cells& S);
+int KNEWE(const CHULL3_Cells& S);
+int KNEWF(const CHULL3_Cells& S);
+void KEBACK(int e, const CHULL3_Cells& S);
+void KFBACK(int f, const CHULL3_Cells& S);
+
+// E[0..2] = the edges of face f in boundary order, E[0] = FEDGE(f).
+void EONF3(int f, int E[3], const CHULL3_Cells& S);
+
+// Sets EMARK and FMARK to 0 for every edge and face of the hull whose
+// vertex ring holds IV.
+void CCLEAR(int IV, CHULL3_Vec VNEXT, CHULL3_Vec EMARK, CHULL3_Vec FMARK,
+            const CHULL3_Cells& S);
+
+// Sort.
+bool LARGER(int I, int J, CHULL3_Vec KEY, CHULL3_Vec NAME);
+void HPSORT(int N, CHULL3_Vec KEY, CHULL3_Vec NAME, CHULL3_Vec ORDER);
+
+// Base hulls.
+void CH4P(int K, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, CHULL3_Vec NAME,
+          const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
+          CHULL3_Vec VPREV);
+void TETRA(const int P[4], const CHULL3_Cells& S);
+void CH3P(int K, const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
+          CHULL3_Vec VPREV);
+void DIHED(const int P[3], const CHULL3_Cells& S);
+
+// The work arrays of a merge.
+struct CHULL3_Work {
+  CHULL3_Vec ORDER, VNEXT, VPREV, SNEXT, SPREV, EMARK, ESTACK, FMARK, FSTACK;
+};
+
+// Merge of the hull whose first vertex is I with the hull whose first
+// vertex is J (every point of I's hull precedes every point of J's hull in
+// sort order).
+void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+            CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W);
+void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
+            const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
+            CHULL3_Vec SPREV);
+void COMTAN(CHULL3_Vec SNEXT, CHULL3_Vec SPREV, int IL, int JR, CHULL3_Vec X,
+            CHULL3_Vec Y, CHULL3_Vec NAME, int& IOUT, int& JOUT);
+void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+            CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W);
+void DELETE(int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
+            const CHULL3_Cells& S);
+void DELALL(int IV, int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
+            const CHULL3_Cells& S);
+
+// Multi-word integers: word 1 the word count N, word 2 the sign (-1, 0, +1),
+// words 3..N the magnitude in base 2^30, least significant digit first.
+void LTRANS(int I, CHULL3_Vec L, int N);
+void EXADD(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
+void EXSUB(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
+int LHALF(CHULL3_Vec L, int I);
+void EXMULT(CHULL3_Vec A, CHULL3_Vec B, CHULL3_Vec C);
+// Conversions between multi-word integers and single-precision reals, for
+// inspecting values; nothing in the engine needs them.
+float FLOATL(CHULL3_Vec L);
+void LTRANF(float A, CHULL3_Vec L, int N);
+
+// Exact signs.
+int ISD1S(int A1, int A2);
+int JSD1S(const int IJ[2], CHULL3_Vec P);
+int ISD1SS(const int A[3], const int B[3]);
+int JSD1SS(const int IJK[3], CHULL3_Vec P, CHULL3_Vec Q);
+int JD1SSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z);
+
+// Filter and perturbed predicates.
+void SORTBN(int N, const int* IN, CHULL3_Vec KEY, int* OUT, int& IS);
+void SFILT(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, int& IS);
+// +1 when IP[3] lies on the side of the plane (IP[0], IP[1], IP[2]) towards
+// which (P1 - P0) x (P2 - P0) points, -1 otherwise; never 0.
+int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
+           CHULL3_Vec NAME);
+// True when K lies left of the directed line I -> J in the plane (P, Q).
+bool ITLEFT(int I, int J, int K, CHULL3_Vec P, CHULL3_Vec Q, CHULL3_Vec NAME);
