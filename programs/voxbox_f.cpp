@@ -86,18 +86,14 @@ int main(int argc, char **argv) {
   const int64_t m = CollectPlaneHulls(argv[1], argv[2], argv[3], kPlanesCHULL3, T);
   if (m == 0) return FinishOutput();
 
-  int NOFP = 0;
-  int IHULL[CHULL3_IHULL_WORDS];
-  CHULL3_Args a;
-  a.NOFP = &NOFP;
-  a.IHULL = IHULL;
-  AllocatePlaneHullArrays(m, &a);
+  const CHULL3_Workspace w = AllocatePlaneHullArrays(m);
+  const CHULL3_Args &a = w.args;
   // Once a value's hull has been read, the box fitting works in the
-  // engine's edge marks and stacks: the projections in EMARK and ESTACK
-  // (read as doubles, 2 x m of them fit easily), the sorted indices and the
-  // chains in FSTACK.  The next chull3 call writes them before it reads them.
-  const BoxScratch work{reinterpret_cast<double *>(a.EMARK), reinterpret_cast<double *>(a.ESTACK), a.FSTACK,
-                        a.FSTACK + m};
+  // engine's scratch: the projections in its two real arrays (2 x m of them
+  // fit easily), the sorted indices and the chains in its ints.  The next
+  // chull3 call writes them before it reads them.
+  const CHULL3_Scratch scratch = CHULL3_WorkspaceScratch(w);
+  const BoxScratch work{scratch.reals[0], scratch.reals[1], scratch.ints, scratch.ints + m};
   for (int v = 0; v < kSampleValues; ++v) {
     if (T[v].total == 0) continue;
     printf("%d\n", v);

@@ -27,6 +27,7 @@
 #include "chull3.h"
 #include "hull_faces.h"
 #include "imaging.h"
+#include "point_hull.h"
 
 namespace {
 
@@ -200,8 +201,8 @@ struct Run {
   CornerChainPair chains;
   Points pts;
 
-  // The hull: chull3's arrays that the steps after it read.
-  int *X, *Y, *Z, *FEDGE, *V1, *V2, *F1, *W1, *W3, *FUSED;
+  // The hull: chull3's arrays (FMARK holds the face flags).
+  CHULL3_Args hull;
   size_t faceCells;
 
   // Voxel (c, r, s) is inside the hull when firstCol[s][r] <= c < endCol[s][r].
@@ -378,58 +379,10 @@ void JoinLastSlice(Run &run) {
 
 // chull3 on all points, keeping the arrays that the faces are read from.
 void ComputeHull(Run &run) {
-  const int NOFP = run.pts.NOFP;
-  const int M = NOFP + 1;
-  if (M > INT_MAX / CHULL3_EDGES_PER_V) Error(kNoHullMemory);
-  const size_t m = static_cast<size_t>(M);
-  const size_t mf = CHULL3_FACES_PER_V * m, me = CHULL3_EDGES_PER_V * m;
   run.parents = ResizeArray(run.parents, run.counter, kNoHullMemory);
-  int *X = run.X = ResizeArray(run.pts.X, m, kNoHullMemory);
-  int *Y = run.Y = ResizeArray(run.pts.Y, m, kNoHullMemory);
-  int *Z = run.Z = ResizeArray(run.pts.Z, m, kNoHullMemory);
-  int *NAME = AllocateArray<int>(m, kNoHullMemory);
-  int *VEDGE = AllocateArray<int>(m, kNoHullMemory);
-  int *FEDGE = run.FEDGE = AllocateArray<int>(mf, kNoHullMemory);
-  int *V1 = run.V1 = AllocateArray<int>(me, kNoHullMemory);
-  int *V2 = run.V2 = AllocateArray<int>(me, kNoHullMemory);
-  int *F1 = run.F1 = AllocateArray<int>(me, kNoHullMemory);
-  int *F2 = AllocateArray<int>(me, kNoHullMemory);
-  int *W1 = run.W1 = AllocateArray<int>(me, kNoHullMemory);
-  int *W2 = AllocateArray<int>(me, kNoHullMemory);
-  int *W3 = run.W3 = AllocateArray<int>(me, kNoHullMemory);
-  int *W4 = AllocateArray<int>(me, kNoHullMemory);
-  int *GROUP = AllocateArray<int>(m, kNoHullMemory);
-  int *ORDER = AllocateArray<int>(m, kNoHullMemory);
-  int *VNEXT = AllocateArray<int>(m, kNoHullMemory);
-  int *VPREV = AllocateArray<int>(m, kNoHullMemory);
-  int *SNEXT = AllocateArray<int>(m, kNoHullMemory);
-  int *SPREV = AllocateArray<int>(m, kNoHullMemory);
-  int *EMARK = AllocateArray<int>(me, kNoHullMemory);
-  int *ESTACK = AllocateArray<int>(me, kNoHullMemory);
-  int *FMARK = run.FUSED = AllocateArray<int>(mf, kNoHullMemory);
-  int *FSTACK = AllocateArray<int>(mf, kNoHullMemory);
-  run.faceCells = mf;
-
-  // Point i has the tie key i, so degenerate cases follow the point order.
-  for (int i = 0; i < NOFP; ++i) NAME[i] = i;
-  int IHULL[CHULL3_IHULL_WORDS] = {M};
-  int nofp = NOFP;
-  chull3(nofp, X, Y, Z, NAME, IHULL, VEDGE, FEDGE, V1, V2, F1, F2, W1, W2, W3, W4, GROUP, ORDER, VNEXT, VPREV,
-         SNEXT, SPREV, EMARK, ESTACK, FMARK, FSTACK);
-  free(FSTACK);
-  free(ESTACK);
-  free(EMARK);
-  free(SPREV);
-  free(SNEXT);
-  free(VPREV);
-  free(VNEXT);
-  free(ORDER);
-  free(GROUP);
-  free(W4);
-  free(W2);
-  free(F2);
-  free(VEDGE);
-  free(NAME);
+  const CHULL3_Args a = HullOfPoints(run.pts.X, run.pts.Y, run.pts.Z, run.pts.NOFP, kNoHullMemory).args;
+  run.hull = a;
+  run.faceCells = static_cast<size_t>(CHULL3_FACES_PER_V) * static_cast<size_t>(a.IHULL[0]);
 }
 
 // Every hull face of non-zero area into the span tables.
@@ -447,13 +400,14 @@ void RasteriseHull(Run &run) {
     firstBlock[k] = run.W;
     endBlock[k] = -1;
   }
+  const CHULL3_Args &hull = run.hull;
   for (size_t f = 0; f < run.faceCells; ++f) {
-    if (run.FUSED[f] == 0) continue;
+    if (hull.FMARK[f] == 0) continue;
     int a, b, c;
-    if (FV3(run.X, run.Y, run.Z, run.FEDGE, run.V1, run.V2, run.F1, run.W1, run.W3, static_cast<int>(f), &a, &b,
-            &c) == 0)
+    if (FV3(hull.X, hull.Y, hull.Z, hull.FEDGE, hull.V1, hull.V2, hull.F1, hull.W1, hull.W3, static_cast<int>(f), &a,
+            &b, &c) == 0)
       continue;
-    RasteriseFace(run.X, run.Y, run.Z, a, b, c, run.firstCol, run.endCol);
+    RasteriseFace(hull.X, hull.Y, hull.Z, a, b, c, run.firstCol, run.endCol);
   }
 }
 

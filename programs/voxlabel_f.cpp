@@ -46,8 +46,8 @@ int main(int argc, char **argv) {
   const int64_t m = CollectPlaneHulls(argv[1], argv[2], argv[3], kPlanesCHULL3, T);
   if (m == 0) return FinishOutput();
 
-  CHULL3_Args a;
-  AllocatePlaneHullArrays(m, &a);
+  const CHULL3_Workspace w = AllocatePlaneHullArrays(m);
+  const CHULL3_Args &a = w.args;
   for (int v = 0; v < kSampleValues; ++v) {
     if (T[v].total == 0) continue;
     const int n = PlaneValueHull(T[v], a);

@@ -84,23 +84,21 @@ int MergePlanePoints(const PlaneHullList &list, int *X, int *Y, int *Z, int *NAM
 int RingPlanePoints(PlaneHullList &list, int *X, int *Y, int *Z);
 
 // ---------------------------------------------------------------------------
-// CHULL3 side (planes_f.cpp; include chull3.h for the complete type).
+// CHULL3 side (value_hulls_chull3.cpp; include chull3.h for the complete
+// types).
 struct CHULL3_Args;
+struct CHULL3_Workspace;
 
 // K = 2 x m + 1: the vertex capacity of the hull arrays for a run whose
 // largest value has m points (a value of n points uses MAXV = n + 1 <= K).
 int64_t PlaneHullArraySize(int64_t m);
 
-// Allocates every array of a once for the run: K ints for X, Y, Z, NAME,
-// VEDGE, GROUP, ORDER, VNEXT, VPREV, SNEXT, SPREV; CHULL3_FACES_PER_V x K
-// for FEDGE, FMARK, FSTACK; CHULL3_EDGES_PER_V x K for V1 .. W4, EMARK,
-// ESTACK (K = PlaneHullArraySize(m)); and the point count NOFP (1 int) and
-// the control block IHULL (CHULL3_IHULL_WORDS ints), so a caller needs no
-// locals of its own (pointers it set there before are replaced).  Any
-// failure, or sizes beyond what the engine can address:
-// Error("no allocatable memory for 3D convex hull.").  voxbox_f lends
-// EMARK, ESTACK and FSTACK to its box fitting between calls.
-void AllocatePlaneHullArrays(int64_t m, CHULL3_Args *a);
+// The engine's workspace for the run, allocated once for MAXV = K
+// (PlaneHullArraySize(m)).  A failure, or sizes beyond what the engine can
+// address: Error("no allocatable memory for 3D convex hull.").  voxbox_f
+// lends the workspace's scratch (CHULL3_WorkspaceScratch) to its box fitting
+// between calls.
+CHULL3_Workspace AllocatePlaneHullArrays(int64_t m);
 
 // One value's hull on CHULL3: MergePlanePoints into a.X, a.Y, a.Z, a.NAME,
 // *a.NOFP = n, IHULL word 1 = n + 1, then chull3(a).  Returns n.  On return

@@ -8,6 +8,7 @@
 #include "hull_faces.h"
 #include "imaging.h"
 #include "plane_scan.h"
+#include "point_hull.h"
 
 namespace {
 
@@ -97,32 +98,7 @@ CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const c
   free(frame);
   free(mask);
 
-  // Cell numbers of every kind must fit an int.
-  if (p.NOFP >= static_cast<size_t>(INT_MAX / CHULL3_EDGES_PER_V)) Error(kHullMemory);
-  const int NOFP = static_cast<int>(p.NOFP), MAXV = NOFP + 1;
-  const size_t V = MAXV, F = CHULL3_FACES_PER_V * V, E = CHULL3_EDGES_PER_V * V;
-  CHULL3_Args a;
-  a.NOFP = static_cast<int *>(Allocate(1, sizeof(int), kHullMemory));
-  *a.NOFP = NOFP;
-  a.X = static_cast<int *>(realloc(p.X, V * sizeof(int)));
-  a.Y = static_cast<int *>(realloc(p.Y, V * sizeof(int)));
-  a.Z = static_cast<int *>(realloc(p.Z, V * sizeof(int)));
-  if (a.X == nullptr || a.Y == nullptr || a.Z == nullptr) Error(kHullMemory);
-  int **vertexArrays[] = {&a.NAME, &a.VEDGE, &a.GROUP, &a.ORDER, &a.VNEXT,
-                          &a.VPREV, &a.SNEXT, &a.SPREV};
-  for (int **array : vertexArrays) *array = static_cast<int *>(Allocate(V, sizeof(int), kHullMemory));
-  int **faceArrays[] = {&a.FEDGE, &a.FMARK, &a.FSTACK};
-  for (int **array : faceArrays) *array = static_cast<int *>(Allocate(F, sizeof(int), kHullMemory));
-  int **edgeArrays[] = {&a.V1, &a.V2, &a.F1, &a.F2, &a.W1, &a.W2,
-                        &a.W3, &a.W4, &a.EMARK, &a.ESTACK};
-  for (int **array : edgeArrays) *array = static_cast<int *>(Allocate(E, sizeof(int), kHullMemory));
-  a.IHULL = static_cast<int *>(Allocate(CHULL3_IHULL_WORDS, sizeof(int), kHullMemory));
-
-  // The point index is the tie key, so degenerate cases follow point order.
-  for (int i = 0; i < NOFP; ++i) a.NAME[i] = i;
-  a.IHULL[0] = MAXV;
-  chull3(a);
-  return a;
+  return HullOfPoints(p.X, p.Y, p.Z, p.NOFP, kHullMemory).args;
 }
 
 int FaceCells(const CHULL3_Args &hull) { return CHULL3_FACES_PER_V * hull.IHULL[0]; }
