@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
 #include "ch3d_internal.h"
 
@@ -611,6 +612,7 @@ int TakeEdge(CH3D_Context& c) {
 // Writes one base hull from a table: the vertex ring in list order, nf face
 // cells and ne edge cells taken from the free lists in order, then the rows.
 // The last row that names a face or vertex decides its FEDGE or VEDGE.
+// The cells get marks 0, as a merge expects them (see MERGCH).
 void Set(CH3D_Context& c, int nv, const int* verts, int nf, int* faces, int ne,
          int* edges, const Row* table) {
   for (int i = 0; i < nv; ++i) {
@@ -628,6 +630,9 @@ void Set(CH3D_Context& c, int nv, const int* verts, int nf, int* faces, int ne,
     c.F2[e] = faces[r.f2];
     c.FEDGE[c.F1[e]] = e;
     c.FEDGE[c.F2[e]] = e;
+    c.EMARK[e] = 0;
+    c.FMARK[c.F1[e]] = 0;
+    c.FMARK[c.F2[e]] = 0;
     c.VEDGE[c.V1[e]] = e;
     c.VEDGE[c.V2[e]] = e;
     c.W1[e] = edges[r.w1];
@@ -804,21 +809,6 @@ int SHADOW(CH3D_Context& c, int start) {
   }
 }
 
-// Zeroes the marks of every edge and face about the vertices of v0's ring.
-void ClearMarks(CH3D_Context& c, int v0) {
-  int u = v0;
-  do {
-    const int s = c.VEDGE[u];
-    int e = s;
-    do {
-      c.EMARK[e] = 0;
-      c.FMARK[FaceAfter(c, e, u)] = 0;
-      e = CcwNext(c, e, u);
-    } while (e != s);
-    u = c.VNEXT[u];
-  } while (u != v0);
-}
-
 // True when every edge about u has been deleted.
 bool Isolated(const CH3D_Context& c, int u) {
   const int s = c.VEDGE[u];
@@ -914,6 +904,14 @@ int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
 
 // Merges the hull whose first vertex is a with the hull whose first vertex
 // is b; every point of a's hull precedes every point of b's in sort order.
+//
+// Marks.  A merge needs every edge of both hulls marked 0 at its start and
+// every face marked anything but 2 (the deletion tests faces for 2 only).
+// Instead of clearing both hulls at every merge, each hull keeps that state
+// between merges: base hulls are written with marks 0, and a merge gives its
+// band and seam edges 0 again once the seam is repaired (its other marks sit
+// on deleted cells, which go back to the free lists, and on band faces,
+// marked 1).  Cells taken from the free lists later get their marks anew.
 template <class A>
 void MERGCH(CH3D_Context& c, int a, int b) {
   const int32_t* X = c.X;
@@ -937,9 +935,6 @@ void MERGCH(CH3D_Context& c, int a, int b) {
     }
   }
   const int L0 = L, R0 = R;
-
-  ClearMarks(c, L0);
-  ClearMarks(c, R0);
 
   // The band: gift wrapping from the bridge edge around both hulls.
   const int bridge = TakeEdge(c);
@@ -1015,10 +1010,10 @@ void MERGCH(CH3D_Context& c, int a, int b) {
     c.VEDGE[c.V2[e]] = e;
     c.VEDGE[c.V1[e]] = e;
     const int f = c.F1[e];
-    int n;
+    int n, s;
     if (c.EMARK[c.W1[e]] == 1) {
       n = c.W1[e];
-      const int s = c.W4[e];
+      s = c.W4[e];
       if (c.V1[s] == c.V2[e]) {
         c.W1[s] = e;
         c.W4[s] = n;
@@ -1029,7 +1024,7 @@ void MERGCH(CH3D_Context& c, int a, int b) {
         c.F2[s] = f;
       }
     } else {
-      const int s = c.W1[e];
+      s = c.W1[e];
       n = c.W4[e];
       if (c.V1[s] == c.V1[e]) {
         c.W2[s] = e;
@@ -1041,8 +1036,13 @@ void MERGCH(CH3D_Context& c, int a, int b) {
         c.F1[s] = f;
       }
     }
+    // The merged hull's edges leave with mark 0 (see MERGCH); the bridge
+    // keeps its 1 until the last step has tested it.
+    c.EMARK[s] = 0;
+    if (e != bridge) c.EMARK[e] = 0;
     e = n;
   } while (e != bridge);
+  c.EMARK[bridge] = 0;
 
   const int x = c.VNEXT[L0], y = c.VNEXT[R0];
   c.VNEXT[L0] = y;
@@ -1058,17 +1058,25 @@ void MERGCH(CH3D_Context& c, int a, int b) {
 // count of class 3 and sets *all to the total.  Then rewrites the marks as
 // positions (-1 for cells not listed) and pads the list with -1.
 uint32_t ListByClass(int32_t* marks, int32_t* list, uint32_t n, uint32_t* all) {
-  uint32_t count = 0, first = 0;
-  for (int cls : {3, 2, 1}) {
-    for (uint32_t i = 0; i < n; ++i)
-      if (marks[i] == cls) list[count++] = static_cast<int32_t>(i);
-    if (cls == 3) first = count;
+  // Marks are 0 to 3.  One pass counts the classes, a second one puts each
+  // cell at the next place of its class and turns its mark into it.
+  uint32_t size[4] = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < n; ++i) ++size[marks[i] & 3];
+  uint32_t next[4] = {0, size[3] + size[2], size[3], 0};
+  const uint32_t count = size[3] + size[2] + size[1];
+  for (uint32_t i = 0; i < n; ++i) {
+    const int32_t cls = marks[i] & 3;
+    if (cls == 0) {
+      marks[i] = -1;
+      continue;
+    }
+    const uint32_t j = next[cls]++;
+    list[j] = static_cast<int32_t>(i);
+    marks[i] = static_cast<int32_t>(j);
   }
-  for (uint32_t i = 0; i < n; ++i) marks[i] = -1;
-  for (uint32_t j = 0; j < count; ++j) marks[list[j]] = static_cast<int32_t>(j);
-  for (uint32_t j = count; j < n; ++j) list[j] = -1;
+  std::fill(list + count, list + n, -1);
   *all = count;
-  return first;
+  return size[3];
 }
 
 template <class A>
@@ -1249,10 +1257,10 @@ void ch3d_internal::CH3DWith(CH3D_Context* ctx, uint32_t NOFP, int NAMED,
   }
 
   Sort_X(c, 0, NOFP);
-  for (uint32_t k = 0; k + 1 < c.MAXF; ++k) c.FEDGE[k] = static_cast<int32_t>(k + 1);
+  std::iota(c.FEDGE, c.FEDGE + (c.MAXF - 1), 1);
   c.FEDGE[c.MAXF - 1] = -1;
   c.IFFREE = 0;
-  for (uint32_t k = 0; k + 1 < c.MAXE; ++k) c.V1[k] = static_cast<int32_t>(k + 1);
+  std::iota(c.V1, c.V1 + (c.MAXE - 1), 1);
   c.V1[c.MAXE - 1] = -1;
   c.IEFREE = 0;
 

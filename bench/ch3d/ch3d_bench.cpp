@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <random>
 #include <string>
 #include <vector>
@@ -83,30 +84,37 @@ pointsets::Points NoisyBall(int n) {
   return pointsets::GridCorners(n, n, n, on);
 }
 
+// The sets are made on first use, so that a filtered run builds only its own.
 struct Named {
   std::string name;
-  pointsets::Points points;
+  std::function<pointsets::Points()> make;
+  const pointsets::Points& points() const {
+    if (cache.size() == 0) cache = make();
+    return cache;
+  }
+  mutable pointsets::Points cache;
 };
 
 const std::vector<Named>& Sets() {
   static const std::vector<Named> sets = {
-      {"ball_r16", pointsets::BallCorners(16)},
-      {"ball_r64", pointsets::BallCorners(64)},
-      {"ball_r128", pointsets::BallCorners(128)},
-      {"ball_r32_all_row_ends", pointsets::BallCorners(32, false)},
-      {"box_100x80x60", pointsets::BoxCorners(100, 80, 60)},
-      {"random_cube_10000", pointsets::RandomCube(10000, 1000000, 1)},
-      {"random_cube_100000", pointsets::RandomCube(100000, 100000000, 2)},
-      {"boundary_r64", BoundaryCorners(64)},
-      {"boundary_r128", BoundaryCorners(128)},
-      {"boundary_r256", BoundaryCorners(256)},
-      {"noisy_ball_n256", NoisyBall(256)},
-      {"noisy_ball_n512", NoisyBall(512)},
+      {"ball_r16", [] { return pointsets::BallCorners(16); }, {}},
+      {"ball_r64", [] { return pointsets::BallCorners(64); }, {}},
+      {"ball_r128", [] { return pointsets::BallCorners(128); }, {}},
+      {"ball_r32_all_row_ends", [] { return pointsets::BallCorners(32, false); }, {}},
+      {"box_100x80x60", [] { return pointsets::BoxCorners(100, 80, 60); }, {}},
+      {"random_cube_10000", [] { return pointsets::RandomCube(10000, 1000000, 1); }, {}},
+      {"random_cube_100000", [] { return pointsets::RandomCube(100000, 100000000, 2); }, {}},
+      {"boundary_r64", [] { return BoundaryCorners(64); }, {}},
+      {"boundary_r128", [] { return BoundaryCorners(128); }, {}},
+      {"boundary_r256", [] { return BoundaryCorners(256); }, {}},
+      {"noisy_ball_n256", [] { return NoisyBall(256); }, {}},
+      {"noisy_ball_n512", [] { return NoisyBall(512); }, {}},
   };
   return sets;
 }
 
-void BM_CH3D(benchmark::State& state, const pointsets::Points* p) {
+void BM_CH3D(benchmark::State& state, const Named* set) {
+  const pointsets::Points* p = &set->points();
   const uint32_t n = static_cast<uint32_t>(p->size());
   CH3D_Context* ctx = InitCH3D(n);
   for (auto _ : state) {
@@ -121,7 +129,8 @@ void BM_CH3D(benchmark::State& state, const pointsets::Points* p) {
   TermCH3D(ctx);
 }
 
-void BM_CHULL3(benchmark::State& state, const pointsets::Points* p) {
+void BM_CHULL3(benchmark::State& state, const Named* set) {
+  const pointsets::Points* p = &set->points();
   int n = p->size();
   const int maxv = n + 1, maxf = CHULL3_FACES_PER_V * maxv, maxe = CHULL3_EDGES_PER_V * maxv;
   std::vector<int> X(maxv), Y(maxv), Z(maxv), NAME(maxv), IHULL(9), VEDGE(maxv), FEDGE(maxf);
@@ -147,9 +156,9 @@ void BM_CHULL3(benchmark::State& state, const pointsets::Points* p) {
 
 const bool registered = [] {
   for (const Named& s : Sets()) {
-    benchmark::RegisterBenchmark(("CH3D/" + s.name).c_str(), BM_CH3D, &s.points)
+    benchmark::RegisterBenchmark(("CH3D/" + s.name).c_str(), BM_CH3D, &s)
         ->Unit(benchmark::kMillisecond);
-    benchmark::RegisterBenchmark(("CHULL3/" + s.name).c_str(), BM_CHULL3, &s.points)
+    benchmark::RegisterBenchmark(("CHULL3/" + s.name).c_str(), BM_CHULL3, &s)
         ->Unit(benchmark::kMillisecond);
   }
   return true;
