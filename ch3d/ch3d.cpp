@@ -880,9 +880,19 @@ void Delete(CH3D_Context& c, int f0, int v) {
 // `start` clockwise (left hull) or counter-clockwise (right hull), the
 // first edge whose face behind it in the walk is visible from `from` and
 // whose face ahead of it is not.
+//
+// `last` holds the visibility the walk of the step before found ahead of
+// its result.  After an advance on this side the walk starts at that edge
+// about its other end, where that face lies behind it: with the same point
+// seen from, the answer is known.  (The old hulls' faces do not change
+// while the band is built.)
+struct LastVisibility {
+  int face = -1, from = -1, value = 0;
+};
+
 template <class A>
 int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
-                bool clockwise) {
+                bool clockwise, LastVisibility& last) {
   auto behind = [&](int e) {
     return clockwise ? FaceAfter(c, e, v) : FaceBefore(c, e, v);
   };
@@ -890,10 +900,16 @@ int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
     return clockwise ? FaceBefore(c, e, v) : FaceAfter(c, e, v);
   };
   int e = start;
-  int vb = Visible<A>(c, behind(e), from);
+  const int f0 = behind(e);
+  int vb = f0 == last.face && from == last.from ? last.value
+                                                 : Visible<A>(c, f0, from);
   for (;;) {
-    const int va = Visible<A>(c, ahead(e), from);
-    if (vb == 1 && va == -1) return e;
+    const int fa = ahead(e);
+    const int va = Visible<A>(c, fa, from);
+    if (vb == 1 && va == -1) {
+      last = {fa, from, va};
+      return e;
+    }
     e = clockwise ? CwNext(c, e, v) : CcwNext(c, e, v);
     if (e == start)
       Error(clockwise ? "no silhouette edge on left hull."
@@ -944,9 +960,10 @@ void MERGCH(CH3D_Context& c, int a, int b) {
   int p = bridge;
   int sL = c.VEDGE[L0];
   int sR = c.VEDGE[R0];
+  LastVisibility lastLeft, lastRight;
   for (;;) {
-    const int eL = HorizonEdge<A>(c, sL, L, R, true);
-    const int eR = HorizonEdge<A>(c, sR, R, L, false);
+    const int eL = HorizonEdge<A>(c, sL, L, R, true, lastLeft);
+    const int eR = HorizonEdge<A>(c, sR, R, L, false, lastRight);
     const int Lp = Other(c, eL, L);
     const int Rp = Other(c, eR, R);
     const bool left = Orientation<A>(c, R, L, Rp, Lp) == 1;
