@@ -5,14 +5,24 @@
 // winged-edge table, and merge neighbouring hulls pairwise by wrapping a
 // band of triangles around them.  Five points are decided directly from
 // five orientation tests and a table per visibility mask.  Every geometric
-// decision is an orientation sign computed exactly in fixed-width byte
-// integers; ties are broken by a symbolic perturbation ordered by NAME.
+// decision is an exact orientation sign; ties are broken by a symbolic
+// perturbation ordered by NAME.
+//
+// The signs exist in three arithmetics that always agree: fixed-width byte
+// integers (the reference, exact for any int32 input without a wider type),
+// int64 (exact when the points span little, as voxel corners do) and
+// __int128 (exact for any int32 input).  A hull is built with int64 when
+// its points allow it and with __int128 otherwise; the choice is made once
+// per CH3D call and changes no result, only the time.
 #include "ch3d.h"
 
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
+
+#include "ch3d_internal.h"
 
 namespace {
 
@@ -73,6 +83,71 @@ void ToBytes(int32_t v, unsigned char out[4]) {
   for (int i = 0; i < 4; ++i) out[i] = static_cast<unsigned char>(u >> (8 * i));
 }
 
+int SignOf(const unsigned char* v, int n) {
+  if (v[n - 1] & 0x80) return -1;
+  for (int i = 0; i < n; ++i)
+    if (v[i] != 0) return 1;
+  return 0;
+}
+
+template <typename T>
+int SignOf(T v) {
+  return (v > 0) - (v < 0);
+}
+
+// +1 / -1 / 0 as u is greater than, smaller than or equal to v.
+int Compare(int32_t u, int32_t v) { return u > v ? 1 : (u < v ? -1 : 0); }
+
+// Puts the N points of p in ascending key order with a bubble sort and
+// returns the parity of the permutation: +1 even, -1 odd.
+template <int N>
+int SortByKey(int p[N], const uint32_t* NAME) {
+  int sign = 1;
+  for (int pass = N - 1; pass >= 1; --pass)
+    for (int i = 0; i < pass; ++i)
+      if (NAME[p[i]] > NAME[p[i + 1]]) {
+        std::swap(p[i], p[i + 1]);
+        sign = -sign;
+      }
+  return sign;
+}
+
+// The leading non-zero term of the perturbation of a zero 2D orientation
+// of the key-sorted points s0, s1, s2 in (P, Q).
+int Perturbed2Tail(int s0, int s1, int s2, const int32_t* P, const int32_t* Q) {
+  if (Q[s1] > Q[s2]) return 1;
+  if (Q[s1] < Q[s2]) return -1;
+  if (Q[s2] > Q[s0]) return 1;
+  if (Q[s2] < Q[s0]) return -1;
+  return P[s1] < P[s2] ? 1 : -1;
+}
+
+// The leading non-zero term of the perturbation of a zero 3D orientation
+// of the key-sorted points a, b, c, d, with the exact 2D sign Orient2; the
+// terms that the ones before them force to zero are left out.
+template <int (*Orient2)(int, int, int, const int32_t*, const int32_t*)>
+int Perturbed3Tail(int a, int b, int c, int d, const int32_t* X,
+                   const int32_t* Y, const int32_t* Z) {
+  int t;
+  if ((t = -Orient2(b, c, d, Y, Z)) != 0) return t;
+  if ((t = Orient2(a, c, d, Y, Z)) != 0) return t;
+  if ((t = -Orient2(a, b, d, Y, Z)) != 0) return t;
+  if ((t = Orient2(b, c, d, X, Z)) != 0) return t;
+  if ((t = Compare(Z[c], Z[d])) != 0) return t;
+  if ((t = Compare(Z[d], Z[b])) != 0) return t;
+  if ((t = -Orient2(a, c, d, X, Z)) != 0) return t;
+  if ((t = Compare(Z[a], Z[d])) != 0) return t;
+  if ((t = Orient2(a, b, d, X, Z)) != 0) return t;
+  if ((t = -Orient2(b, c, d, X, Y)) != 0) return t;
+  if ((t = Compare(Y[d], Y[c])) != 0) return t;
+  if ((t = Compare(Y[b], Y[d])) != 0) return t;
+  return X[c] >= X[d] ? 1 : -1;
+}
+
+}  // namespace
+
+namespace ch3d_internal {
+
 // out = a x b, 8 bytes.
 void Mul_2(int32_t a, int32_t b, unsigned char out[8]) {
   unsigned char A[4], B[4];
@@ -107,13 +182,6 @@ void Det(int i, int j, int k, const int32_t* X, const int32_t* Y,
   Mul_3(X[k], Y[j], Z[i], t); AddBytes(out, 13, t, 12, true);
 }
 
-int SignOf(const unsigned char* v, int n) {
-  if (v[n - 1] & 0x80) return -1;
-  for (int i = 0; i < n; ++i)
-    if (v[i] != 0) return 1;
-  return 0;
-}
-
 // Exact sign of det[q1-q0; q2-q0; q3-q0], from the 4 x 4 determinant with a
 // column of ones, so that no coordinate difference (33 bits) is formed.
 int JD1SSS(const int q[4], const int32_t* X, const int32_t* Y,
@@ -140,42 +208,23 @@ int JSD1SS(int a, int b, int c, const int32_t* P, const int32_t* Q) {
   return SignOf(r, 9);
 }
 
-// +1 / -1 / 0 as u is greater than, smaller than or equal to v.
-int Compare(int32_t u, int32_t v) { return u > v ? 1 : (u < v ? -1 : 0); }
-
 // Perturbed 2D orientation: never 0.  The points are put in key order
 // (tracking the parity), and a zero determinant is resolved by the leading
 // terms of the perturbation in which a smaller key weighs more.
 int ITLEFT(int a, int b, int c, const int32_t* P, const int32_t* Q,
            const uint32_t* NAME) {
   int s[3] = {a, b, c};
-  int sign = 1;
-  for (int pass = 2; pass >= 1; --pass)
-    for (int i = 0; i < pass; ++i)
-      if (NAME[s[i]] > NAME[s[i + 1]]) {
-        std::swap(s[i], s[i + 1]);
-        sign = -sign;
-      }
+  const int sign = SortByKey<3>(s, NAME);
   const int t = JSD1SS(s[0], s[1], s[2], P, Q);
   if (t != 0) return sign * t;
-  if (Q[s[1]] > Q[s[2]]) return sign;
-  if (Q[s[1]] < Q[s[2]]) return -sign;
-  if (Q[s[2]] > Q[s[0]]) return sign;
-  if (Q[s[2]] < Q[s[0]]) return -sign;
-  return P[s[1]] < P[s[2]] ? sign : -sign;
+  return sign * Perturbed2Tail(s[0], s[1], s[2], P, Q);
 }
 
 // Perturbed 3D orientation: never 0.
 int JORSSS(const int q[4], const int32_t* X, const int32_t* Y,
            const int32_t* Z, const uint32_t* NAME) {
   int p[4] = {q[0], q[1], q[2], q[3]};
-  int sign = 1;
-  for (int pass = 3; pass >= 1; --pass)
-    for (int i = 0; i < pass; ++i)
-      if (NAME[p[i]] > NAME[p[i + 1]]) {
-        std::swap(p[i], p[i + 1]);
-        sign = -sign;
-      }
+  const int sign = SortByKey<4>(p, NAME);
   const int a = p[0], b = p[1], c = p[2], d = p[3];
 
   // Floating filter in extended precision.  The differences are exact; the
@@ -201,24 +250,128 @@ int JORSSS(const int q[4], const int32_t* X, const int32_t* Y,
   const int sorted[4] = {a, b, c, d};
   const int v = JD1SSS(sorted, X, Y, Z);
   if (v != 0) return sign * v;
-
-  // The leading non-zero term of the perturbation; the terms that the ones
-  // before them force to zero are left out.
-  int t;
-  if ((t = -JSD1SS(b, c, d, Y, Z)) != 0) return sign * t;
-  if ((t = JSD1SS(a, c, d, Y, Z)) != 0) return sign * t;
-  if ((t = -JSD1SS(a, b, d, Y, Z)) != 0) return sign * t;
-  if ((t = JSD1SS(b, c, d, X, Z)) != 0) return sign * t;
-  if ((t = Compare(Z[c], Z[d])) != 0) return sign * t;
-  if ((t = Compare(Z[d], Z[b])) != 0) return sign * t;
-  if ((t = -JSD1SS(a, c, d, X, Z)) != 0) return sign * t;
-  if ((t = Compare(Z[a], Z[d])) != 0) return sign * t;
-  if ((t = JSD1SS(a, b, d, X, Z)) != 0) return sign * t;
-  if ((t = -JSD1SS(b, c, d, X, Y)) != 0) return sign * t;
-  if ((t = Compare(Y[d], Y[c])) != 0) return sign * t;
-  if ((t = Compare(Y[b], Y[d])) != 0) return sign * t;
-  return X[c] >= X[d] ? sign : -sign;
+  return sign * Perturbed3Tail<JSD1SS>(a, b, c, d, X, Y, Z);
 }
+
+// Native signs.  With d the difference of two coordinates of one axis and
+// |d| <= D, a 2D orientation is a difference of two products of such
+// differences, at most 2 D^2 in magnitude, and the 3D determinant expanded
+// along its first column is a sum of three terms d x m, each minor m a
+// difference of two products, so at most 3 x D x 2 D^2 = 6 D^3.
+// - Narrow, D = kNarrowSpan = 2^20: differences fit in 21 bits, products in
+//   41, minors in 42, terms in 62 and the determinant below 6 x 2^60 <
+//   2^63, every partial sum included: int64 holds it all exactly.
+// - Wide, any int32 input, D = 2^32 - 1: differences fit in int64 (33
+//   bits), products in 65 bits, minors in 66, terms in 98 and the
+//   determinant below 2^101: __int128 holds it all exactly.
+// Both give the exact sign, the same as the byte integers give.
+
+int NarrowOrient3(int a, int b, int c, int d, const int32_t* X,
+                  const int32_t* Y, const int32_t* Z) {
+  const int64_t x0 = X[a], y0 = Y[a], z0 = Z[a];
+  const int64_t dx1 = X[b] - x0, dy1 = Y[b] - y0, dz1 = Z[b] - z0;
+  const int64_t dx2 = X[c] - x0, dy2 = Y[c] - y0, dz2 = Z[c] - z0;
+  const int64_t dx3 = X[d] - x0, dy3 = Y[d] - y0, dz3 = Z[d] - z0;
+  const int64_t det = dx1 * (dy2 * dz3 - dy3 * dz2) -
+                      dx2 * (dy1 * dz3 - dy3 * dz1) +
+                      dx3 * (dy1 * dz2 - dy2 * dz1);
+  return SignOf(det);
+}
+
+int NarrowOrient2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
+  const int64_t p0 = P[a], q0 = Q[a];
+  const int64_t t = (P[b] - p0) * (Q[c] - q0) - (Q[b] - q0) * (P[c] - p0);
+  return SignOf(t);
+}
+
+int WideOrient3(int a, int b, int c, int d, const int32_t* X,
+                const int32_t* Y, const int32_t* Z) {
+  typedef __int128 W;
+  const int64_t x0 = X[a], y0 = Y[a], z0 = Z[a];
+  const int64_t dx1 = X[b] - x0, dy1 = Y[b] - y0, dz1 = Z[b] - z0;
+  const int64_t dx2 = X[c] - x0, dy2 = Y[c] - y0, dz2 = Z[c] - z0;
+  const int64_t dx3 = X[d] - x0, dy3 = Y[d] - y0, dz3 = Z[d] - z0;
+  const W det = (W{dy2} * dz3 - W{dy3} * dz2) * dx1 -
+                (W{dy1} * dz3 - W{dy3} * dz1) * dx2 +
+                (W{dy1} * dz2 - W{dy2} * dz1) * dx3;
+  return SignOf(det);
+}
+
+int WideOrient2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
+  typedef __int128 W;
+  const int64_t p0 = P[a], q0 = Q[a];
+  const W t = W{P[b] - p0} * (Q[c] - q0) - W{Q[b] - q0} * (P[c] - p0);
+  return SignOf(t);
+}
+
+bool FitsNarrow(const int32_t* X, const int32_t* Y, const int32_t* Z,
+                uint32_t n) {
+  for (const int32_t* A : {X, Y, Z}) {
+    const auto mm = std::minmax_element(A, A + n);
+    if (int64_t{*mm.second} - *mm.first > kNarrowSpan) return false;
+  }
+  return true;
+}
+
+}  // namespace ch3d_internal
+
+namespace {
+
+using ch3d_internal::ITLEFT;
+using ch3d_internal::JORSSS;
+using ch3d_internal::JSD1SS;
+
+// The arithmetics the engine is built with: the perturbed 3D and 2D signs
+// and the exact 2D sign.
+struct BytesArithmetic {
+  static int Orient3(const int q[4], const int32_t* X, const int32_t* Y,
+                     const int32_t* Z, const uint32_t* NAME) {
+    return JORSSS(q, X, Y, Z, NAME);
+  }
+  static int Orient2(int a, int b, int c, const int32_t* P, const int32_t* Q,
+                     const uint32_t* NAME) {
+    return ITLEFT(a, b, c, P, Q, NAME);
+  }
+  static int Exact2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
+    return JSD1SS(a, b, c, P, Q);
+  }
+};
+
+// A native arithmetic: the exact sign first, on the points as given (the
+// sign of a determinant changes with the parity of its rows, so sorting
+// first and multiplying by the parity gives the same); only a zero one
+// needs the key order and the perturbation.
+template <int (*Exact3)(int, int, int, int, const int32_t*, const int32_t*,
+                        const int32_t*),
+          int (*Exact2D)(int, int, int, const int32_t*, const int32_t*)>
+struct NativeArithmetic {
+  static int Orient3(const int q[4], const int32_t* X, const int32_t* Y,
+                     const int32_t* Z, const uint32_t* NAME) {
+    const int v = Exact3(q[0], q[1], q[2], q[3], X, Y, Z);
+    if (v != 0) return v;
+    int p[4] = {q[0], q[1], q[2], q[3]};
+    const int sign = SortByKey<4>(p, NAME);
+    return sign * Perturbed3Tail<Exact2D>(p[0], p[1], p[2], p[3], X, Y, Z);
+  }
+  static int Orient2(int a, int b, int c, const int32_t* P, const int32_t* Q,
+                     const uint32_t* NAME) {
+    const int t = Exact2D(a, b, c, P, Q);
+    if (t != 0) return t;
+    int s[3] = {a, b, c};
+    const int sign = SortByKey<3>(s, NAME);
+    return sign * Perturbed2Tail(s[0], s[1], s[2], P, Q);
+  }
+  static int Exact2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
+    return Exact2D(a, b, c, P, Q);
+  }
+};
+
+typedef NativeArithmetic<ch3d_internal::NarrowOrient3,
+                         ch3d_internal::NarrowOrient2>
+    NarrowArithmetic;
+typedef NativeArithmetic<ch3d_internal::WideOrient3,
+                         ch3d_internal::WideOrient2>
+    WideArithmetic;
 
 // ---------------------------------------------------------------------------
 // Winged-edge tables.  A row is one edge: V1, V2 index the vertex list given
@@ -459,6 +612,7 @@ int TakeEdge(CH3D_Context& c) {
 // Writes one base hull from a table: the vertex ring in list order, nf face
 // cells and ne edge cells taken from the free lists in order, then the rows.
 // The last row that names a face or vertex decides its FEDGE or VEDGE.
+// The cells get marks 0, as a merge expects them (see MERGCH).
 void Set(CH3D_Context& c, int nv, const int* verts, int nf, int* faces, int ne,
          int* edges, const Row* table) {
   for (int i = 0; i < nv; ++i) {
@@ -476,6 +630,9 @@ void Set(CH3D_Context& c, int nv, const int* verts, int nf, int* faces, int ne,
     c.F2[e] = faces[r.f2];
     c.FEDGE[c.F1[e]] = e;
     c.FEDGE[c.F2[e]] = e;
+    c.EMARK[e] = 0;
+    c.FMARK[c.F1[e]] = 0;
+    c.FMARK[c.F2[e]] = 0;
     c.VEDGE[c.V1[e]] = e;
     c.VEDGE[c.V2[e]] = e;
     c.W1[e] = edges[r.w1];
@@ -512,19 +669,21 @@ void Sort_NAME(CH3D_Context& c, uint32_t lo, uint32_t hi) {
             [NAME](int p, int q) { return NAME[p] < NAME[q]; });
 }
 
+template <class A>
 int Orientation(const CH3D_Context& c, int p0, int p1, int p2, int p3) {
   const int q[4] = {p0, p1, p2, p3};
-  return JORSSS(q, c.X, c.Y, c.Z, c.NAME);
+  return A::Orient3(q, c.X, c.Y, c.Z, c.NAME);
 }
 
 // The five-point case: which faces of the tetrahedron P0..P3 the last point
 // in x order sees decides the whole hull.
+template <class A>
 void CH5P(CH3D_Context& c) {
   const int* P = c.ORDER;
-  const int q = Orientation(c, P[0], P[1], P[2], P[3]);
+  const int q = Orientation<A>(c, P[0], P[1], P[2], P[3]);
   int mask = 0;
   for (int t = 0; t < 4; ++t) {
-    const int m = Orientation(c, P[CW_V_T[t][0]], P[CW_V_T[t][1]],
+    const int m = Orientation<A>(c, P[CW_V_T[t][0]], P[CW_V_T[t][1]],
                               P[CW_V_T[t][2]], P[4]);
     if (m == q) mask |= 1 << t;
   }
@@ -607,31 +766,34 @@ void FaceEdges(const CH3D_Context& c, int f, int E[3]) {
 }
 
 // +1 when the outward normal of f points towards larger z (perturbed).
+template <class A>
 int Upward(const CH3D_Context& c, int f) {
   int P[3];
   FaceVertices(c, f, P);
-  return ITLEFT(P[0], P[1], P[2], c.X, c.Y, c.NAME);
+  return A::Orient2(P[0], P[1], P[2], c.X, c.Y, c.NAME);
 }
 
 // +1 when p lies outside the plane of f.
+template <class A>
 int Visible(const CH3D_Context& c, int f, int p) {
   int P[3];
   FaceVertices(c, f, P);
-  return Orientation(c, P[0], P[1], P[2], p);
+  return Orientation<A>(c, P[0], P[1], P[2], p);
 }
 
 // Traces the silhouette of the hull in the XY projection from `start`,
 // writing SNEXT (clockwise) and SPREV, and returns the silhouette vertex of
 // largest x (of equal x, the smaller key).
+template <class A>
 int SHADOW(CH3D_Context& c, int start) {
   int v = start;
   int best = start;
   for (;;) {
     const int e0 = c.VEDGE[v];
     int e = e0;
-    int prev = Upward(c, FaceBefore(c, e0, v));
+    int prev = Upward<A>(c, FaceBefore(c, e0, v));
     for (;;) {
-      const int cur = Upward(c, FaceAfter(c, e, v));
+      const int cur = Upward<A>(c, FaceAfter(c, e, v));
       if (prev == 1 && cur == -1) break;
       e = CcwNext(c, e, v);
       if (e == e0) Error("no silhouette edge in SHADOW.");
@@ -645,21 +807,6 @@ int SHADOW(CH3D_Context& c, int start) {
     if (w == start) return best;
     v = w;
   }
-}
-
-// Zeroes the marks of every edge and face about the vertices of v0's ring.
-void ClearMarks(CH3D_Context& c, int v0) {
-  int u = v0;
-  do {
-    const int s = c.VEDGE[u];
-    int e = s;
-    do {
-      c.EMARK[e] = 0;
-      c.FMARK[FaceAfter(c, e, u)] = 0;
-      e = CcwNext(c, e, u);
-    } while (e != s);
-    u = c.VNEXT[u];
-  } while (u != v0);
 }
 
 // True when every edge about u has been deleted.
@@ -733,8 +880,19 @@ void Delete(CH3D_Context& c, int f0, int v) {
 // `start` clockwise (left hull) or counter-clockwise (right hull), the
 // first edge whose face behind it in the walk is visible from `from` and
 // whose face ahead of it is not.
+//
+// `last` holds the visibility the walk of the step before found ahead of
+// its result.  After an advance on this side the walk starts at that edge
+// about its other end, where that face lies behind it: with the same point
+// seen from, the answer is known.  (The old hulls' faces do not change
+// while the band is built.)
+struct LastVisibility {
+  int face = -1, from = -1, value = 0;
+};
+
+template <class A>
 int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
-                bool clockwise) {
+                bool clockwise, LastVisibility& last) {
   auto behind = [&](int e) {
     return clockwise ? FaceAfter(c, e, v) : FaceBefore(c, e, v);
   };
@@ -742,10 +900,16 @@ int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
     return clockwise ? FaceBefore(c, e, v) : FaceAfter(c, e, v);
   };
   int e = start;
-  int vb = Visible(c, behind(e), from);
+  const int f0 = behind(e);
+  int vb = f0 == last.face && from == last.from ? last.value
+                                                 : Visible<A>(c, f0, from);
   for (;;) {
-    const int va = Visible(c, ahead(e), from);
-    if (vb == 1 && va == -1) return e;
+    const int fa = ahead(e);
+    const int va = Visible<A>(c, fa, from);
+    if (vb == 1 && va == -1) {
+      last = {fa, from, va};
+      return e;
+    }
     e = clockwise ? CwNext(c, e, v) : CcwNext(c, e, v);
     if (e == start)
       Error(clockwise ? "no silhouette edge on left hull."
@@ -756,6 +920,15 @@ int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
 
 // Merges the hull whose first vertex is a with the hull whose first vertex
 // is b; every point of a's hull precedes every point of b's in sort order.
+//
+// Marks.  A merge needs every edge of both hulls marked 0 at its start and
+// every face marked anything but 2 (the deletion tests faces for 2 only).
+// Instead of clearing both hulls at every merge, each hull keeps that state
+// between merges: base hulls are written with marks 0, and a merge gives its
+// band and seam edges 0 again once the seam is repaired (its other marks sit
+// on deleted cells, which go back to the free lists, and on band faces,
+// marked 1).  Cells taken from the free lists later get their marks anew.
+template <class A>
 void MERGCH(CH3D_Context& c, int a, int b) {
   const int32_t* X = c.X;
   const int32_t* Y = c.Y;
@@ -763,24 +936,21 @@ void MERGCH(CH3D_Context& c, int a, int b) {
 
   // Bridge: the common tangent of the two XY silhouettes on the side of
   // larger y.
-  int L = SHADOW(c, a);
-  SHADOW(c, b);
+  int L = SHADOW<A>(c, a);
+  SHADOW<A>(c, b);
   int R = b;
   for (bool moved = true; moved;) {
     moved = false;
-    while (ITLEFT(R, L, c.SPREV[L], X, Y, NAME) == -1) {
+    while (A::Orient2(R, L, c.SPREV[L], X, Y, NAME) == -1) {
       L = c.SPREV[L];
       moved = true;
     }
-    while (ITLEFT(L, R, c.SNEXT[R], X, Y, NAME) == 1) {
+    while (A::Orient2(L, R, c.SNEXT[R], X, Y, NAME) == 1) {
       R = c.SNEXT[R];
       moved = true;
     }
   }
   const int L0 = L, R0 = R;
-
-  ClearMarks(c, L0);
-  ClearMarks(c, R0);
 
   // The band: gift wrapping from the bridge edge around both hulls.
   const int bridge = TakeEdge(c);
@@ -790,12 +960,13 @@ void MERGCH(CH3D_Context& c, int a, int b) {
   int p = bridge;
   int sL = c.VEDGE[L0];
   int sR = c.VEDGE[R0];
+  LastVisibility lastLeft, lastRight;
   for (;;) {
-    const int eL = HorizonEdge(c, sL, L, R, true);
-    const int eR = HorizonEdge(c, sR, R, L, false);
+    const int eL = HorizonEdge<A>(c, sL, L, R, true, lastLeft);
+    const int eR = HorizonEdge<A>(c, sR, R, L, false, lastRight);
     const int Lp = Other(c, eL, L);
     const int Rp = Other(c, eR, R);
-    const bool left = Orientation(c, R, L, Rp, Lp) == 1;
+    const bool left = Orientation<A>(c, R, L, Rp, Lp) == 1;
     if (left) {
       c.EMARK[eL] = 3;
       L = Lp;
@@ -856,10 +1027,10 @@ void MERGCH(CH3D_Context& c, int a, int b) {
     c.VEDGE[c.V2[e]] = e;
     c.VEDGE[c.V1[e]] = e;
     const int f = c.F1[e];
-    int n;
+    int n, s;
     if (c.EMARK[c.W1[e]] == 1) {
       n = c.W1[e];
-      const int s = c.W4[e];
+      s = c.W4[e];
       if (c.V1[s] == c.V2[e]) {
         c.W1[s] = e;
         c.W4[s] = n;
@@ -870,7 +1041,7 @@ void MERGCH(CH3D_Context& c, int a, int b) {
         c.F2[s] = f;
       }
     } else {
-      const int s = c.W1[e];
+      s = c.W1[e];
       n = c.W4[e];
       if (c.V1[s] == c.V1[e]) {
         c.W2[s] = e;
@@ -882,8 +1053,13 @@ void MERGCH(CH3D_Context& c, int a, int b) {
         c.F1[s] = f;
       }
     }
+    // The merged hull's edges leave with mark 0 (see MERGCH); the bridge
+    // keeps its 1 until the last step has tested it.
+    c.EMARK[s] = 0;
+    if (e != bridge) c.EMARK[e] = 0;
     e = n;
   } while (e != bridge);
+  c.EMARK[bridge] = 0;
 
   const int x = c.VNEXT[L0], y = c.VNEXT[R0];
   c.VNEXT[L0] = y;
@@ -899,19 +1075,28 @@ void MERGCH(CH3D_Context& c, int a, int b) {
 // count of class 3 and sets *all to the total.  Then rewrites the marks as
 // positions (-1 for cells not listed) and pads the list with -1.
 uint32_t ListByClass(int32_t* marks, int32_t* list, uint32_t n, uint32_t* all) {
-  uint32_t count = 0, first = 0;
-  for (int cls : {3, 2, 1}) {
-    for (uint32_t i = 0; i < n; ++i)
-      if (marks[i] == cls) list[count++] = static_cast<int32_t>(i);
-    if (cls == 3) first = count;
+  // Marks are 0 to 3.  One pass counts the classes, a second one puts each
+  // cell at the next place of its class and turns its mark into it.
+  uint32_t size[4] = {0, 0, 0, 0};
+  for (uint32_t i = 0; i < n; ++i) ++size[marks[i] & 3];
+  uint32_t next[4] = {0, size[3] + size[2], size[3], 0};
+  const uint32_t count = size[3] + size[2] + size[1];
+  for (uint32_t i = 0; i < n; ++i) {
+    const int32_t cls = marks[i] & 3;
+    if (cls == 0) {
+      marks[i] = -1;
+      continue;
+    }
+    const uint32_t j = next[cls]++;
+    list[j] = static_cast<int32_t>(i);
+    marks[i] = static_cast<int32_t>(j);
   }
-  for (uint32_t i = 0; i < n; ++i) marks[i] = -1;
-  for (uint32_t j = 0; j < count; ++j) marks[list[j]] = static_cast<int32_t>(j);
-  for (uint32_t j = count; j < n; ++j) list[j] = -1;
+  std::fill(list + count, list + n, -1);
   *all = count;
-  return first;
+  return size[3];
 }
 
+template <class A>
 void BuildLists(CH3D_Context& c, int start) {
   int32_t* vmark = c.GROUP;
   std::fill(vmark, vmark + c.MAXV, 0);
@@ -931,9 +1116,9 @@ void BuildLists(CH3D_Context& c, int start) {
     if (c.FMARK[f] != 1) continue;
     int P[3];
     FaceVertices(c, f, P);
-    if (JSD1SS(P[0], P[1], P[2], c.X, c.Y) == 0 &&
-        JSD1SS(P[0], P[1], P[2], c.Z, c.X) == 0 &&
-        JSD1SS(P[0], P[1], P[2], c.Y, c.Z) == 0)
+    if (A::Exact2(P[0], P[1], P[2], c.X, c.Y) == 0 &&
+        A::Exact2(P[0], P[1], P[2], c.Z, c.X) == 0 &&
+        A::Exact2(P[0], P[1], P[2], c.Y, c.Z) == 0)
       continue;
     c.FMARK[f] = 3;
     for (int i = 0; i < 3; ++i) vmark[P[i]] |= 2;
@@ -1027,30 +1212,15 @@ void TermCH3D(CH3D_Context* ctx) {
   std::free(ctx);
 }
 
-void CH3D(CH3D_Context* ctx, uint32_t NOFP, int NAMED) {
-  CH3D_Context& c = *ctx;
-  if (NOFP <= 3 || NOFP > c.MAXV) Error("bad number of points.");
-  for (uint32_t i = 0; i < NOFP; ++i) c.ORDER[i] = static_cast<int32_t>(i);
-  if (NAMED != 0) {
-    Sort_NAME(c, 0, NOFP);
-    for (uint32_t i = 1; i < NOFP; ++i)
-      if (c.NAME[c.ORDER[i - 1]] == c.NAME[c.ORDER[i]])
-        Error("bad value of \"NAME\".");
-  } else {
-    for (uint32_t i = 0; i < NOFP; ++i) c.NAME[i] = i;
-  }
+namespace {
 
-  Sort_X(c, 0, NOFP);
-  for (uint32_t k = 0; k + 1 < c.MAXF; ++k) c.FEDGE[k] = static_cast<int32_t>(k + 1);
-  c.FEDGE[c.MAXF - 1] = -1;
-  c.IFFREE = 0;
-  for (uint32_t k = 0; k + 1 < c.MAXE; ++k) c.V1[k] = static_cast<int32_t>(k + 1);
-  c.V1[c.MAXE - 1] = -1;
-  c.IEFREE = 0;
-
+// The construction after the sort and the free lists: the five-point case,
+// or base hulls of four and three points merged pairwise; then the lists.
+template <class A>
+void BuildHull(CH3D_Context& c, uint32_t NOFP) {
   if (NOFP == 5) {
-    CH5P(c);
-    BuildLists(c, c.ORDER[0]);
+    CH5P<A>(c);
+    BuildLists<A>(c, c.ORDER[0]);
     return;
   }
 
@@ -1059,7 +1229,7 @@ void CH3D(CH3D_Context* ctx, uint32_t NOFP, int NAMED) {
   for (uint32_t k = 0; k < g4; ++k) {
     const int* p = c.ORDER + 4 * k;
     const int v[4] = {p[0], p[1], p[2], p[3]};
-    SetTetrahedron(c, v, Orientation(c, v[0], v[1], v[2], v[3]) > 0);
+    SetTetrahedron(c, v, Orientation<A>(c, v[0], v[1], v[2], v[3]) > 0);
     c.GROUP[k] = v[0];
   }
   for (uint32_t j = 0; j < g3; ++j) {
@@ -1074,7 +1244,7 @@ void CH3D(CH3D_Context* ctx, uint32_t NOFP, int NAMED) {
   uint32_t m = g4 + g3;
   while (m > 1) {
     for (uint32_t k = 1; k < m; k += 2) {
-      MERGCH(c, c.GROUP[k - 1], c.GROUP[k]);
+      MERGCH<A>(c, c.GROUP[k - 1], c.GROUP[k]);
       c.GROUP[(k - 1) / 2] = c.GROUP[k - 1];
     }
     if (m % 2 == 1) {
@@ -1084,7 +1254,45 @@ void CH3D(CH3D_Context* ctx, uint32_t NOFP, int NAMED) {
       m = m / 2;
     }
   }
-  BuildLists(c, c.GROUP[0]);
+  BuildLists<A>(c, c.GROUP[0]);
+}
+
+}  // namespace
+
+void ch3d_internal::CH3DWith(CH3D_Context* ctx, uint32_t NOFP, int NAMED,
+                             Arithmetic arithmetic) {
+  CH3D_Context& c = *ctx;
+  if (NOFP <= 3 || NOFP > c.MAXV) Error("bad number of points.");
+  for (uint32_t i = 0; i < NOFP; ++i) c.ORDER[i] = static_cast<int32_t>(i);
+  if (NAMED != 0) {
+    Sort_NAME(c, 0, NOFP);
+    for (uint32_t i = 1; i < NOFP; ++i)
+      if (c.NAME[c.ORDER[i - 1]] == c.NAME[c.ORDER[i]])
+        Error("bad value of \"NAME\".");
+  } else {
+    for (uint32_t i = 0; i < NOFP; ++i) c.NAME[i] = i;
+  }
+
+  Sort_X(c, 0, NOFP);
+  std::iota(c.FEDGE, c.FEDGE + (c.MAXF - 1), 1);
+  c.FEDGE[c.MAXF - 1] = -1;
+  c.IFFREE = 0;
+  std::iota(c.V1, c.V1 + (c.MAXE - 1), 1);
+  c.V1[c.MAXE - 1] = -1;
+  c.IEFREE = 0;
+
+  if (arithmetic == Arithmetic::Automatic)
+    arithmetic = FitsNarrow(c.X, c.Y, c.Z, NOFP) ? Arithmetic::Narrow
+                                                 : Arithmetic::Wide;
+  switch (arithmetic) {
+    case Arithmetic::Narrow: BuildHull<NarrowArithmetic>(c, NOFP); break;
+    case Arithmetic::Wide: BuildHull<WideArithmetic>(c, NOFP); break;
+    default: BuildHull<BytesArithmetic>(c, NOFP); break;
+  }
+}
+
+void CH3D(CH3D_Context* ctx, uint32_t NOFP, int NAMED) {
+  ch3d_internal::CH3DWith(ctx, NOFP, NAMED, ch3d_internal::Arithmetic::Automatic);
 }
 
 void CH3D_f2p(const CH3D_Context* ctx, int k, int P[3]) {
@@ -1109,6 +1317,6 @@ int CH3D_TL(int a, int b, int c, const int32_t* P, const int32_t* Q,
 
 int CH3D_OR(const int q[4], const int32_t* X, const int32_t* Y,
             const int32_t* Z, const uint32_t* NAME) {
-  if (NAME == nullptr) return JD1SSS(q, X, Y, Z);
+  if (NAME == nullptr) return ch3d_internal::JD1SSS(q, X, Y, Z);
   return JORSSS(q, X, Y, Z, NAME);
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "ch3d.h"
+#include "ch3d_internal.h"
 #include "ch3d_support.h"
 #include "chull3.h"
 #include "hull_check.h"
@@ -133,6 +134,18 @@ TEST(Ch3dCrossEngine, RandomAndDegenerateSets) {
       ExpectSameSolid(ch3dtest::Collinear(rng, n, 30), "collinear");
     }
   }
+}
+
+TEST(Ch3dCrossEngine, SetsAtTheBoundOfTheNarrowArithmetic) {
+  // Spans just under, at and one past the bound of CH3D's int64 signs,
+  // small and large coordinates mixed in one set.
+  std::mt19937 rng(17);
+  const int64_t bound = ch3d_internal::kNarrowSpan;
+  for (const Point at : {Point{0, 0, 0}, Point{-200000000, 5, 100000000}})
+    for (int64_t far : {bound - 1, bound, bound + 1})
+      for (int n : {9, 40, 300, 2000})
+        ExpectSameSolid(ch3dtest::ClusterWithFarPoints(rng, n, at, far),
+                        "span " + std::to_string(far) + ", n " + std::to_string(n));
 }
 
 TEST(Ch3dCrossEngine, VoxelObjectsAsTheProgramsCollectThem) {

@@ -44,6 +44,29 @@ HullResult Compute(const std::vector<Point>& pts) {
   return h;
 }
 
+HullResult ComputeWith(const std::vector<Point>& pts, ch3d_internal::Arithmetic arithmetic) {
+  CH3D_Context* ctx = InitCH3D(static_cast<uint32_t>(pts.size()));
+  Fill(ctx, pts);
+  ch3d_internal::CH3DWith(ctx, static_cast<uint32_t>(pts.size()), 0, arithmetic);
+  HullResult h = Capture(ctx);
+  TermCH3D(ctx);
+  return h;
+}
+
+std::string FirstDifference(const HullResult& a, const HullResult& b) {
+  const std::pair<const char*, bool> parts[] = {
+      {"counts", a.nofv != b.nofv || a.nofe != b.nofe || a.noff != b.noff ||
+                     a.nallv != b.nallv || a.nalle != b.nalle || a.nallf != b.nallf},
+      {"VLIST", a.vlist != b.vlist},   {"VINDEX", a.vindex != b.vindex},
+      {"ELIST", a.elist != b.elist},   {"EINDEX", a.eindex != b.eindex},
+      {"FLIST", a.flist != b.flist},   {"FINDEX", a.findex != b.findex},
+      {"faces", a.faces != b.faces},
+  };
+  for (const auto& [name, differs] : parts)
+    if (differs) return name;
+  return "";
+}
+
 int Sign(__int128 v) { return v > 0 ? 1 : (v < 0 ? -1 : 0); }
 
 int RefOrient3(const Point& q0, const Point& q1, const Point& q2, const Point& q3) {
@@ -189,6 +212,21 @@ std::vector<Point> NearLimits(std::mt19937& rng, int n, int32_t spread) {
   };
   std::vector<Point> p(n);
   for (Point& q : p) q = {coord(), coord(), coord()};
+  return p;
+}
+
+// A degenerate cluster of voxel corners in the box from `at` to at + 4,
+// `at` itself among them, with a few points `far` away along each axis (and
+// one along all three): every axis spans exactly `far`.
+std::vector<Point> ClusterWithFarPoints(std::mt19937& rng, int n, Point at, int64_t far) {
+  std::vector<Point> p = VoxelCorners(rng, n, 4);
+  for (Point& q : p) q = {q.x + at.x, q.y + at.y, q.z + at.z};
+  auto off = [&](int32_t c) { return static_cast<int32_t>(c + far); };
+  p.insert(p.begin() + n / 4, at);
+  p.insert(p.begin() + n / 3, {off(at.x), at.y + 1, at.z + 2});
+  p.insert(p.begin() + n / 2, {at.x + 2, off(at.y), at.z});
+  p.push_back({at.x, at.y + 3, off(at.z)});
+  p.push_back({off(at.x), off(at.y), off(at.z)});
   return p;
 }
 

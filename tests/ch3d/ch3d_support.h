@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ch3d.h"
+#include "ch3d_internal.h"
 
 namespace ch3dtest {
 
@@ -26,6 +27,11 @@ struct HullResult {
 void Fill(CH3D_Context* ctx, const std::vector<Point>& pts);
 HullResult Capture(const CH3D_Context* ctx);
 HullResult Compute(const std::vector<Point>& pts);
+// The same with the engine's arithmetic forced.
+HullResult ComputeWith(const std::vector<Point>& pts, ch3d_internal::Arithmetic arithmetic);
+// An empty string when two results agree in every count, list, index and
+// face; else the name of the first part that differs.
+std::string FirstDifference(const HullResult& a, const HullResult& b);
 
 // Exact references.
 int Sign(__int128 v);
@@ -55,6 +61,10 @@ std::vector<Point> VoxelCorners(std::mt19937& rng, int n, int size);
 std::vector<Point> Coplanar(std::mt19937& rng, int n, int32_t range);
 std::vector<Point> Collinear(std::mt19937& rng, int n, int32_t range);
 std::vector<Point> Repeated(std::mt19937& rng, int n, int distinct, int32_t range);
+// A degenerate cluster of n voxel corners in the box from `at` to at + 4,
+// `at` itself among them, and four points `far` away from it: every axis
+// spans exactly `far`.
+std::vector<Point> ClusterWithFarPoints(std::mt19937& rng, int n, Point at, int64_t far);
 // Points near the corners of the int32 cube.
 std::vector<Point> NearLimits(std::mt19937& rng, int n, int32_t spread);
 
