@@ -14,6 +14,7 @@
 #include "ch3d.h"
 #include "chull3.h"
 #include "pointsets.h"
+#include "stack_points.h"
 
 namespace {
 
@@ -60,30 +61,6 @@ pointsets::Points BoundaryCorners(int radius) {
   return out;
 }
 
-// The points voxmesh hands its engine for the noisy ball of an n^3 stack
-// (the stack of bench/voxmesh/stackgen.cpp, values 1-200 selected): per
-// plane the convex chains of the union of its two slices.
-pointsets::Points NoisyBall(int n) {
-  std::mt19937 random(12345);
-  std::uniform_int_distribution<int> inside(1, 200), wobble(-3, 3), speck(0, 99), outside(201, 255);
-  const double centre = (n - 1) / 2.0, radius = 0.42 * n;
-  std::vector<char> on(static_cast<size_t>(n) * n * n);
-  size_t k = 0;
-  for (int z = 0; z < n; ++z)
-    for (int y = 0; y < n; ++y)
-      for (int x = 0; x < n; ++x, ++k) {
-        const double d = std::sqrt((x - centre) * (x - centre) + (y - centre) * (y - centre) +
-                                   (z - centre) * (z - centre));
-        if (d <= radius + wobble(random)) {
-          inside(random);
-          on[k] = 1;
-        } else if (speck(random) < 3) {
-          outside(random);
-        }
-      }
-  return pointsets::GridCorners(n, n, n, on);
-}
-
 // The sets are made on first use, so that a filtered run builds only its own.
 struct Named {
   std::string name;
@@ -107,8 +84,8 @@ const std::vector<Named>& Sets() {
       {"boundary_r64", [] { return BoundaryCorners(64); }, {}},
       {"boundary_r128", [] { return BoundaryCorners(128); }, {}},
       {"boundary_r256", [] { return BoundaryCorners(256); }, {}},
-      {"noisy_ball_n256", [] { return NoisyBall(256); }, {}},
-      {"noisy_ball_n512", [] { return NoisyBall(512); }, {}},
+      {"noisy_ball_n256", [] { return stackpoints::NoisyBall(256); }, {}},
+      {"noisy_ball_n512", [] { return stackpoints::NoisyBall(512); }, {}},
   };
   return sets;
 }

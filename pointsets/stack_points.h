@@ -1,5 +1,5 @@
-// The point sets the slice-stack programs hand to chull3 for the stacks of
-// the program benchmarks: the noisy ball of bench/voxmesh (selected values
+// The point sets the slice-stack programs hand to their engines for the
+// stacks of the program benchmarks: the noisy ball of bench/voxmesh (selected values
 // 1-200) and the hollow ball of bench/voxhull (selected values 100-255).
 // The occupancy replays each generator's random sequence draw for draw, so
 // the corners are those of the very stacks the programs read.
