@@ -6,17 +6,15 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
-#include <sys/stat.h>
 #include <sys/wait.h>
-#include <tiffio.h>
 
 #include <cstdio>
 #include <cstdlib>
 #include <map>
-#include <random>
 #include <string>
 #include <vector>
 
+#include "blob_stack.h"
 #include "imaging.h"
 #include "value_planes.h"
 
@@ -24,52 +22,13 @@ extern char **environ;
 
 namespace {
 
-constexpr int kSize = 256;
-constexpr int kBlobs = 1000;
+constexpr int kSize = blob_stack::kSize;
 const std::string kDir = STACK_DIR;
 const std::string kNames = kDir + "/names.txt";
 const char kRange[] = "1-1000";
 
-// 1000 balls of random centre and radius 3 to 12, label k painted k-th, so
-// that later blobs cut into earlier ones.
 void WriteStack() {
-  if (FILE *f = fopen(kNames.c_str(), "r")) {
-    fclose(f);
-    return;
-  }
-  mkdir(kDir.c_str(), 0755);
-  std::vector<uint16_t> vol(static_cast<size_t>(kSize) * kSize * kSize, 0);
-  std::mt19937 rng(2024);
-  std::uniform_int_distribution<int> centre(0, kSize - 1), radius(3, 12);
-  for (int k = 1; k <= kBlobs; ++k) {
-    const int cx = centre(rng), cy = centre(rng), cz = centre(rng), r = radius(rng);
-    for (int z = std::max(0, cz - r); z <= std::min(kSize - 1, cz + r); ++z)
-      for (int y = std::max(0, cy - r); y <= std::min(kSize - 1, cy + r); ++y)
-        for (int x = std::max(0, cx - r); x <= std::min(kSize - 1, cx + r); ++x)
-          if ((x - cx) * (x - cx) + (y - cy) * (y - cy) + (z - cz) * (z - cz) <= r * r)
-            vol[(static_cast<size_t>(z) * kSize + y) * kSize + x] = static_cast<uint16_t>(k);
-  }
-  std::string names;
-  for (int z = 0; z < kSize; ++z) {
-    char name[32];
-    snprintf(name, sizeof name, "s%03d.tif", z);
-    names += std::string(name) + "\n";
-    TIFF *t = TIFFOpen((kDir + "/" + name).c_str(), "w");
-    if (t == nullptr) abort();
-    TIFFSetField(t, TIFFTAG_IMAGEWIDTH, kSize);
-    TIFFSetField(t, TIFFTAG_IMAGELENGTH, kSize);
-    TIFFSetField(t, TIFFTAG_BITSPERSAMPLE, 16);
-    TIFFSetField(t, TIFFTAG_SAMPLESPERPIXEL, 1);
-    TIFFSetField(t, TIFFTAG_COMPRESSION, COMPRESSION_LZW);
-    TIFFSetField(t, TIFFTAG_PHOTOMETRIC, PHOTOMETRIC_MINISBLACK);
-    TIFFSetField(t, TIFFTAG_ROWSPERSTRIP, 16);
-    for (int y = 0; y < kSize; ++y)
-      if (TIFFWriteScanline(t, &vol[(static_cast<size_t>(z) * kSize + y) * kSize], y, 0) < 0) abort();
-    TIFFClose(t);
-  }
-  FILE *f = fopen(kNames.c_str(), "w");
-  fputs(names.c_str(), f);
-  fclose(f);
+  if (!blob_stack::Write(kDir)) abort();
 }
 
 void BM_ReadSlices(benchmark::State &state) {
