@@ -1,7 +1,10 @@
 // TIFF reader: the first image of a file, one sample per pixel of 1 to 16
 // bits, in strips that are uncompressed, LZW or PackBits, with an optional
 // horizontal predictor and either fill order.  Samples come back raw.
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -30,9 +33,26 @@ void Warning(const char *text) { fprintf(stderr, "%s : %s (warning).\n", Path, t
 // cheap.
 
 FILE *file;
+off_t fileSize;
 unsigned char inbuf[1 << 16];
 size_t inpos, inlen;
 off_t inbase;  // file offset of inbuf[0]
+
+// Only a regular file can hold an image.  It is opened without blocking, so
+// that a FIFO or a device named as an image is refused at once instead of
+// waiting for a writer; refused like a missing file, since it cannot be read.
+void Open(const char *path) {
+  int fd = open(path, O_RDONLY | O_NONBLOCK);
+  if (fd < 0) Error("file not found.");
+  struct stat status;
+  int flags = -1;
+  if (fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || (flags = fcntl(fd, F_GETFL)) == -1 ||
+      fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1 || (file = fdopen(fd, "rb")) == nullptr) {
+    close(fd);
+    Error("file not found.");
+  }
+  fileSize = status.st_size;
+}
 
 void Refill() {
   inbase += static_cast<off_t>(inlen);
@@ -57,10 +77,21 @@ unsigned GetChar() {
   return inbuf[inpos++];
 }
 
-// Copies n raw bytes of the file to dst.
+// Copies n raw bytes of the file to dst.  What the buffer does not hold of a
+// long block goes straight from the file to dst.
 void GetBlock(unsigned char *dst, size_t n) {
   while (n > 0) {
-    if (inpos == inlen) Refill();
+    if (inpos == inlen) {
+      if (n >= sizeof inbuf) {
+        inbase += static_cast<off_t>(inlen);
+        inpos = inlen = 0;
+        size_t got = fread(dst, 1, n, file);
+        inbase += static_cast<off_t>(got);
+        if (got < n) Error("unexpected end of file.");
+        return;
+      }
+      Refill();
+    }
     size_t k = inlen - inpos < n ? inlen - inpos : n;
     memcpy(dst, inbuf + inpos, k);
     inpos += k;
@@ -130,13 +161,16 @@ void GetRawBlock(unsigned char *dst, size_t n) {
 
 // ---------------------------------------------------------------------------
 // Strip decoders.  Decode hands out the next n decoded bytes of the strip in
-// one call; it fails exactly where a byte-at-a-time decoder would, when it
-// needs a raw byte and the strip has none left.
+// one call, in scratch (room for n bytes) or in a buffer of its own, valid
+// until the next call; it fails exactly where a byte-at-a-time decoder would,
+// when it needs a raw byte and the strip has none left.  Most bounds the
+// decoded bytes that raw bytes of a strip can possibly give.
 
 struct StripDecoder {
   void (*Init)(uint32_t offset, uint32_t count);
-  void (*Decode)(unsigned char *dst, size_t n);
+  const unsigned char *(*Decode)(unsigned char *scratch, size_t n);
   void (*Term)();
+  uint64_t (*Most)(uint64_t raw);
 };
 
 // Uncompressed strips.
@@ -146,15 +180,25 @@ void InitNICDecode(uint32_t offset, uint32_t count) {
   bytes = count;
 }
 
-void NICDecode(unsigned char *dst, size_t n) {
+const unsigned char *NICDecode(unsigned char *scratch, size_t n) {
+  if (byte == tables.bitN && bytes >= n && inlen - inpos >= n) {
+    // Already buffered: handed out where it is.
+    const unsigned char *p = inbuf + inpos;
+    inpos += n;
+    bytes -= static_cast<uint32_t>(n);
+    return p;
+  }
   size_t have = bytes < n ? bytes : n;
-  GetRawBlock(dst, have);
+  GetRawBlock(scratch, have);
   if (have < n) Error("too few codes.");
+  return scratch;
 }
 
 void TermNICDecode() {
   if (bytes != 0) Warning("too many codes");
 }
+
+uint64_t MostNIC(uint64_t raw) { return raw; }
 
 // PackBits.  MPBlen > 0: literals still due; < 0: copies of MPBrep still due.
 
@@ -173,7 +217,8 @@ unsigned MPBGetCode() {
   return GetRaw();
 }
 
-void MPBDecode(unsigned char *dst, size_t n) {
+const unsigned char *MPBDecode(unsigned char *scratch, size_t n) {
+  unsigned char *dst = scratch;
   while (n > 0) {
     if (MPBlen > 0) {
       size_t k = static_cast<size_t>(MPBlen) < n ? static_cast<size_t>(MPBlen) : n;
@@ -200,6 +245,7 @@ void MPBDecode(unsigned char *dst, size_t n) {
       }
     }
   }
+  return scratch;
 }
 
 void TermMPBDecode() {
@@ -209,148 +255,289 @@ void TermMPBDecode() {
     Warning("MPB too many code");
 }
 
+// A repeat run gives at most 128 bytes for its 2 raw bytes; literals give
+// fewer bytes than they take.
+uint64_t MostMPB(uint64_t raw) { return 64 * raw; }
+
 // LZW with 9- to 12-bit codes, most significant bit first, early width change.
+//
 // Strings are decoded into LZWout, a window over the strip's decoded bytes,
-// from which the caller's bytes are copied.  Every code of the table remembers
-// where in the strip its string stood when it was defined, so a known string
-// is one copy from the window.  A string that has slid out of the window is
-// expanded by following its prefix chain back from its last byte instead.
+// from which the caller's bytes are handed out.  Every code of the table
+// remembers where in the window its string stands, so a known string is one
+// copy, in 16-byte chunks that may run past its end (the next string
+// overwrites what they leave).  The 256 one-byte strings sit in front of the
+// window, so literals take the same path.  A string that has slid out of the
+// window is expanded by following its prefix chain back from its last byte.
+//
+// Codes come from a 64-bit bit buffer, the next bit at the top, refilled with
+// 8 raw bytes at once while the strip and the input buffer hold 8 more;
+// whole bytes in the bit buffer count as raw bytes not yet read, so every
+// message comes where a decoder that reads a byte only when a code needs it
+// gives it.
 
-constexpr unsigned kClear = 256, kEOI = 257;
+constexpr unsigned kClear = 256, kEOI = 257, kCodes = 4096;
 constexpr size_t kLongest = 3839;  // code 4095 after 3838 one-byte extensions of a byte
-constexpr size_t kWindow = size_t{1} << 20, kKeep = size_t{1} << 16;
+constexpr size_t kChunk = 16;
+constexpr size_t kLiterals = 256 + kChunk;  // window index of the first decoded byte
+constexpr size_t kWindow = kLiterals + (size_t{1} << 20);
+constexpr size_t kKeep = size_t{1} << 16;     // bytes kept behind when the window slides
+constexpr size_t kDirect = size_t{1} << 18;   // longest request handed out in place
+constexpr size_t kRoom = kLongest + kChunk;   // room one more string needs
 
-uint32_t LZWbuf;
-int LZWnum, LZWlen, LZWmask;
-uint16_t LZWold, LZWcode, LZWlast;  // LZWlast: first byte of the latest string
-uint16_t LZWHead[4096 - 258];
-unsigned char LZWTail[4096 - 258];
-uint16_t LZWLength[4096 - 258];
-uint64_t LZWPos[4096 - 258];        // strip offset of the string of each code
-unsigned char LZWout[kWindow + 16];  // room for a 16-byte copy past the end
-size_t LZWend, LZWnext;             // bytes decoded into LZWout, bytes handed out
-uint64_t LZWshift;                  // strip offset of LZWout[0]
-uint64_t LZWprev;                   // strip offset of the latest string
+// A table entry: the string's window index (bits 0-31), length (32-43, 0 for
+// a code that takes the slow path: Clear, EOI, a code not yet defined or one
+// whose string has slid out), prefix code (44-55) and last byte (56-63).
+uint64_t Entry(size_t pos, unsigned length, unsigned head, unsigned tail) {
+  return static_cast<uint64_t>(pos) | uint64_t{length} << 32 | uint64_t{head} << 44 | uint64_t{tail} << 56;
+}
+uint32_t PosOf(uint64_t e) { return static_cast<uint32_t>(e); }
+unsigned LengthOf(uint64_t e) { return static_cast<unsigned>(e >> 32) & 0xFFF; }
+unsigned HeadOf(uint64_t e) { return static_cast<unsigned>(e >> 44) & 0xFFF; }
+unsigned TailOf(uint64_t e) { return static_cast<unsigned>(e >> 56); }
+
+unsigned char LZWout[kWindow];
+uint64_t LZWTab[kCodes];
+
+struct LZWLiterals {
+  LZWLiterals() {
+    for (unsigned c = 0; c < 256; ++c) {
+      LZWout[c] = static_cast<unsigned char>(c);
+      LZWTab[c] = Entry(c, 1, 0, c);
+    }
+  }
+};
+const LZWLiterals literals;
+
+uint64_t LZWbits;  // bit buffer, the next code's first bit at bit 63
+int LZWcount;      // bits held in LZWbits
+unsigned LZWlen, LZWlimit;  // code width; the next free code at which it grows
+unsigned LZWfree = 258;     // the next free code, 258 to 4096
+unsigned LZWold;            // the previous code; Clear at the start and after a Clear
+unsigned LZWoldLen;         // length of the previous string
+size_t LZWprev;             // window index of the previous string
+size_t LZWend, LZWnext;     // bytes decoded into LZWout, bytes handed out
+
+// A new table: codes from 258 on take the slow path until defined.
+void LZWReset() {
+  memset(LZWTab + 258, 0, (LZWfree - 258) * sizeof *LZWTab);
+  LZWfree = 258;
+  LZWlen = 9;
+  LZWlimit = 511;
+  LZWold = kClear;
+}
+
+// The code width grows once codes 510, 1022 and 2046 have been defined.
+void LZWGrow(unsigned &len, unsigned &limit) {
+  ++len;
+  limit = len == 12 ? kCodes : 2 * limit + 1;
+}
 
 void InitLZWDecode(uint32_t offset, uint32_t count) {
   Seek(offset);
   bytes = count;
-  LZWnum = 0;
-  LZWlen = 9;
-  LZWmask = 511;
-  LZWold = kClear;
-  LZWcode = 258;
-  LZWend = LZWnext = 0;
-  LZWshift = 0;
+  LZWbits = 0;
+  LZWcount = 0;
+  LZWReset();
+  LZWend = LZWnext = kLiterals;
+}
+
+// The next raw strip byte into the bit buffer; the strip has one.
+void LZWTakeByte() {
+  LZWbits |= uint64_t{GetRaw()} << (56 - LZWcount);
+  --bytes;
+  LZWcount += 8;
 }
 
 unsigned LZWGetCode() {
-  LZWnum -= LZWlen;
-  while (LZWnum < 0) {
+  while (LZWcount < static_cast<int>(LZWlen)) {
     if (bytes == 0) Error("LZW too few codes.");
-    LZWbuf = LZWbuf << 8 | GetRaw();
-    --bytes;
-    LZWnum += 8;
+    LZWTakeByte();
   }
-  return (LZWbuf >> LZWnum) & static_cast<uint32_t>(LZWmask);
-}
-
-unsigned LZWLengthOf(unsigned code) { return code < 256 ? 1 : LZWLength[code - 258]; }
-
-// Writes the string of code, length bytes, to out; returns its first byte.
-unsigned LZWCopy(unsigned code, unsigned length, unsigned char *out) {
-  if (code < 256) {
-    *out = static_cast<unsigned char>(code);
-    return code;
-  }
-  const uint64_t pos = LZWPos[code - 258];
-  if (pos >= LZWshift) {
-    const unsigned char *src = LZWout + (pos - LZWshift);
-    if (length <= 16) {
-      unsigned char t[16];
-      memcpy(t, src, 16);
-      memcpy(out, t, 16);
-    } else {
-      memcpy(out, src, length);
-    }
-    return *out;
-  }
-  unsigned char *p = out + length;
-  while (code > kEOI) {
-    *--p = LZWTail[code - 258];
-    code = LZWHead[code - 258];
-  }
-  *--p = static_cast<unsigned char>(code);
+  unsigned code = static_cast<unsigned>(LZWbits >> (64 - LZWlen));
+  LZWbits <<= LZWlen;
+  LZWcount -= static_cast<int>(LZWlen);
   return code;
 }
 
-// Decodes the next code and appends its string to LZWout.
-void LZWNextString() {
+void Copy16(unsigned char *dst, const unsigned char *src) {
+  unsigned char t[kChunk];
+  memcpy(t, src, kChunk);
+  memcpy(dst, t, kChunk);
+}
+
+// The string at src, length bytes, to dst, which lies behind it; writes up
+// to kChunk - 1 bytes past the end.
+void CopyString(unsigned char *dst, const unsigned char *src, unsigned length) {
+  Copy16(dst, src);
+  for (unsigned i = kChunk; i < length; i += kChunk) Copy16(dst + i, src + i);
+}
+
+// Writes the string of code to out by its prefix chain; returns its length.
+unsigned LZWExpand(unsigned code, unsigned char *out) {
+  unsigned length = 1;
+  for (unsigned c = code; c > kEOI; c = HeadOf(LZWTab[c])) ++length;
+  unsigned char *p = out + length;
+  unsigned c = code;
+  for (; c > kEOI; c = HeadOf(LZWTab[c])) *--p = static_cast<unsigned char>(TailOf(LZWTab[c]));
+  *--p = static_cast<unsigned char>(c);
+  return length;
+}
+
+// Decodes the next code, whatever it is, and appends its string to LZWout.
+void LZWStep() {
   unsigned code;
   for (;;) {
     code = LZWGetCode();
     if (code == kEOI) Error("LZW unexpected end of code.");
     if (code != kClear) break;
-    LZWlen = 9;
-    LZWmask = 511;
-    LZWold = kClear;
+    LZWReset();
   }
   unsigned char *out = LZWout + LZWend;
-  const uint64_t start = LZWshift + LZWend;
   if (LZWold == kClear) {
     if (code > 255) Error("LZW bad code after clear code.");
     *out = static_cast<unsigned char>(code);
-    LZWlast = static_cast<uint16_t>(code);
-    LZWcode = 258;
-    LZWold = static_cast<uint16_t>(code);
-    LZWprev = start;
-    ++LZWend;
+    LZWold = code;
+    LZWoldLen = 1;
+    LZWprev = LZWend++;
     return;
   }
-  if (LZWcode == 4096) Error("LZW missing clear code.");
-  if (code > LZWcode) Error("LZW bad code.");
-  const unsigned oldLength = LZWLengthOf(LZWold);
+  if (LZWfree == kCodes) Error("LZW missing clear code.");
+  if (code > LZWfree) Error("LZW bad code.");
   unsigned length;
-  if (code < LZWcode) {
-    length = LZWLengthOf(code);
-    LZWlast = static_cast<uint16_t>(LZWCopy(code, length, out));
+  if (code == LZWfree) {
+    // The code being defined: the previous string and its own first byte.
+    length = LZWoldLen + 1;
+    CopyString(out, LZWout + LZWprev, LZWoldLen);
+    out[LZWoldLen] = LZWout[LZWprev];
   } else {
-    // The code being defined: the latest string and its own first byte.
-    length = oldLength + 1;
-    LZWCopy(LZWold, oldLength, out);
-    out[oldLength] = static_cast<unsigned char>(LZWlast);
+    const uint64_t e = LZWTab[code];
+    length = LengthOf(e);
+    if (length != 0) {
+      CopyString(out, LZWout + PosOf(e), length);
+    } else {
+      length = LZWExpand(code, out);
+      LZWTab[code] = Entry(LZWend, length, HeadOf(e), TailOf(e));
+    }
   }
-  const unsigned entry = LZWcode - 258u;
-  LZWHead[entry] = LZWold;
-  LZWTail[entry] = static_cast<unsigned char>(LZWlast);
-  LZWLength[entry] = static_cast<uint16_t>(oldLength + 1);
-  LZWPos[entry] = LZWprev;
-  ++LZWcode;
-  if (LZWcode == LZWmask && LZWlen <= 11) {
-    ++LZWlen;
-    LZWmask = 2 * LZWmask + 1;
-  }
-  LZWold = static_cast<uint16_t>(code);
-  LZWprev = start;
+  LZWTab[LZWfree] = Entry(LZWprev, LZWoldLen + 1, LZWold, *out);
+  if (++LZWfree == LZWlimit && LZWlen < 12) LZWGrow(LZWlen, LZWlimit);
+  LZWold = code;
+  LZWoldLen = length;
+  LZWprev = LZWend;
   LZWend += length;
 }
 
-void LZWDecode(unsigned char *dst, size_t n) {
-  while (LZWend - LZWnext < n) {
-    if (LZWend + kLongest > kWindow) {
-      // Hand out what is decoded, then keep only the latest bytes.
-      size_t k = LZWend - LZWnext;
-      memcpy(dst, LZWout + LZWnext, k);
-      dst += k;
-      n -= k;
-      memmove(LZWout, LZWout + LZWend - kKeep, kKeep);
-      LZWshift += LZWend - kKeep;
-      LZWend = LZWnext = kKeep;
+uint64_t Load64(const unsigned char *p) {
+  uint64_t v;
+  memcpy(&v, p, sizeof v);
+#if __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__
+  v = __builtin_bswap64(v);
+#endif
+  return v;
+}
+
+// Each byte's bits reversed, for fill order 2.
+uint64_t ReverseBits(uint64_t v) {
+  v = (v >> 1 & 0x5555555555555555u) | (v & 0x5555555555555555u) << 1;
+  v = (v >> 2 & 0x3333333333333333u) | (v & 0x3333333333333333u) << 2;
+  return (v >> 4 & 0x0F0F0F0F0F0F0F0Fu) | (v & 0x0F0F0F0F0F0F0F0Fu) << 4;
+}
+
+// Decodes known codes until the window holds target bytes or has no room for
+// another string; leaves everything else (Clear, EOI, the code being defined,
+// bad codes, a full table, the last bytes of the buffer or of the strip) to
+// LZWStep.
+void LZWRun(size_t target) {
+  if (LZWold == kClear || LZWfree == kCodes) return;
+  uint64_t bits = LZWbits;
+  int count = LZWcount;
+  size_t pos = inpos;
+  uint32_t left = bytes;
+  unsigned next = LZWfree, len = LZWlen, limit = LZWlimit, old = LZWold, oldLen = LZWoldLen;
+  size_t prev = LZWprev;
+  unsigned char *const base = LZWout;
+  unsigned char *out = base + LZWend;
+  const unsigned char *const stop = base + (target < kWindow - kRoom ? target : kWindow - kRoom);
+  const bool reversed = byte != tables.bitN;
+  while (out < stop) {
+    if (count < 12) {
+      if (inlen - pos < 8 || left < 8) break;
+      uint64_t v = Load64(inbuf + pos);
+      if (reversed) v = ReverseBits(v);
+      bits |= v >> count;
+      const unsigned k = static_cast<unsigned>(63 - count) >> 3;
+      pos += k;
+      left -= k;
+      count += static_cast<int>(8 * k);
+      bits &= ~uint64_t{0} << (64 - count);
     }
-    LZWNextString();
+    const unsigned code = static_cast<unsigned>(bits >> (64 - len));
+    const uint64_t e = LZWTab[code];
+    const unsigned length = LengthOf(e);
+    if (length == 0) break;
+    bits <<= len;
+    count -= static_cast<int>(len);
+    CopyString(out, base + PosOf(e), length);
+    LZWTab[next] = Entry(prev, oldLen + 1, old, *out);
+    old = code;
+    oldLen = length;
+    prev = static_cast<size_t>(out - base);
+    out += length;
+    if (++next == limit) {
+      if (len == 12) break;
+      LZWGrow(len, limit);
+    }
   }
-  memcpy(dst, LZWout + LZWnext, n);
+  LZWbits = bits;
+  LZWcount = count;
+  inpos = pos;
+  bytes = left;
+  LZWfree = next;
+  LZWlen = len;
+  LZWlimit = limit;
+  LZWold = old;
+  LZWoldLen = oldLen;
+  LZWprev = prev;
+  LZWend = static_cast<size_t>(out - base);
+}
+
+// Keeps the bytes not yet handed out and the latest kKeep bytes; the strings
+// of codes that fall out of the window take the slow path from now on.
+void LZWSlide() {
+  size_t from = LZWend - kKeep;
+  if (LZWnext < from) from = LZWnext;
+  const size_t delta = from - kLiterals;
+  memmove(LZWout + kLiterals, LZWout + from, LZWend - from);
+  for (unsigned c = 258; c < LZWfree; ++c) {
+    const uint64_t e = LZWTab[c];
+    if (LengthOf(e) == 0) continue;
+    LZWTab[c] = PosOf(e) >= from ? e - delta : e & ~(uint64_t{0xFFF} << 32);
+  }
+  LZWprev -= delta;
+  LZWend -= delta;
+  LZWnext -= delta;
+}
+
+// The next n <= kDirect decoded bytes, in the window.
+const unsigned char *LZWGet(size_t n) {
+  while (LZWend - LZWnext < n) {
+    if (LZWend + kRoom > kWindow) LZWSlide();
+    LZWRun(LZWnext + n);
+    if (LZWend - LZWnext < n && LZWend + kRoom <= kWindow) LZWStep();
+  }
+  const unsigned char *p = LZWout + LZWnext;
   LZWnext += n;
+  return p;
+}
+
+const unsigned char *LZWDecode(unsigned char *scratch, size_t n) {
+  if (n <= kDirect) return LZWGet(n);
+  for (size_t done = 0; done < n;) {
+    size_t k = n - done < kDirect ? n - done : kDirect;
+    memcpy(scratch + done, LZWGet(k), k);
+    done += k;
+  }
+  return scratch;
 }
 
 void TermLZWDecode() {
@@ -361,31 +548,34 @@ void TermLZWDecode() {
   // One more code, where running out of raw bytes is no error.  Writers
   // clear a table that the strip's last string filled before they end it,
   // so a Clear here is passed over, as in the middle of a strip.
+  unsigned code = 0;
   for (;;) {
-    LZWnum -= LZWlen;
-    while (LZWnum < 0 && bytes > 0) {
-      LZWbuf = LZWbuf << 8 | GetRaw();
-      --bytes;
-      LZWnum += 8;
-    }
-    if (LZWnum < 0 || ((LZWbuf >> LZWnum) & static_cast<uint32_t>(LZWmask)) != kClear) break;
+    while (LZWcount < static_cast<int>(LZWlen) && bytes > 0) LZWTakeByte();
+    if (LZWcount < static_cast<int>(LZWlen)) break;
+    code = static_cast<unsigned>(LZWbits >> (64 - LZWlen));
+    if (code != kClear) break;
+    LZWbits <<= LZWlen;
+    LZWcount -= static_cast<int>(LZWlen);
     LZWlen = 9;
-    LZWmask = 511;
   }
-  if (LZWnum >= 0 && bytes > 0) {
+  // Bits behind the code; negative when the strip ends inside it.
+  const int after = LZWcount - static_cast<int>(LZWlen);
+  if (after >= 0 && (bytes > 0 || after >= 8)) {
     Warning("LZW too many code");
     return;
   }
-  if (LZWnum >= 0 && ((LZWbuf >> LZWnum) & static_cast<uint32_t>(LZWmask)) == kEOI) return;
+  if (after >= 0 && code == kEOI) return;
   // EOI written one bit narrower than the current width is accepted too.
-  if (LZWnum >= -1 && ((LZWbuf >> (LZWnum + 1)) & static_cast<uint32_t>(LZWmask >> 1)) == kEOI)
-    return;
+  if (after >= -1 && (LZWbits >> (65 - LZWlen)) == kEOI) return;
   Warning("LZW missing end of code");
 }
 
-const StripDecoder NIC = {InitNICDecode, NICDecode, TermNICDecode};
-const StripDecoder MPB = {InitMPBDecode, MPBDecode, TermMPBDecode};
-const StripDecoder LZW = {InitLZWDecode, LZWDecode, TermLZWDecode};
+// Every code takes at least 9 bits and gives at most the longest string.
+uint64_t MostLZW(uint64_t raw) { return kLongest * (raw * 8 / 9); }
+
+const StripDecoder NIC = {InitNICDecode, NICDecode, TermNICDecode, MostNIC};
+const StripDecoder MPB = {InitMPBDecode, MPBDecode, TermMPBDecode, MostMPB};
+const StripDecoder LZW = {InitLZWDecode, LZWDecode, TermLZWDecode, MostLZW};
 
 // ---------------------------------------------------------------------------
 // Directory.  Each lookup scans the entries from the start, so the first of
@@ -427,14 +617,22 @@ uint32_t GetIFD3(uint32_t ifd, unsigned tag, uint32_t value) {
   Error(message);
 }
 
+// The n values of a strip array.  Its count, and for an array outside the
+// entry its extent, are checked before it is allocated, so that a count the
+// file cannot hold costs nothing.
 uint32_t *GetStrip(uint32_t ifd, unsigned tag, uint32_t n, const char *what) {
-  uint32_t *values = static_cast<uint32_t *>(malloc(static_cast<size_t>(n) * sizeof(uint32_t)));
-  if (values == nullptr) StripError("no allocatable memory for strip %s.", what);
   unsigned type = GetIFD(ifd, tag);
   if (type != kSHORT && type != kLONG) StripError("missing strip %s.", what);
   if (Get4() != n) StripError("bad number of strip %s.", what);
   bool inEntry = type == kSHORT ? n <= 2 : n == 1;
-  if (!inEntry) Seek(Get4());
+  if (!inEntry) {
+    uint32_t at = Get4();
+    if (uint64_t{at} + uint64_t{n} * (type == kSHORT ? 2 : 4) > static_cast<uint64_t>(fileSize))
+      Error("unexpected end of file.");
+    Seek(at);
+  }
+  uint32_t *values = static_cast<uint32_t *>(malloc(static_cast<size_t>(n) * sizeof(uint32_t)));
+  if (values == nullptr) StripError("no allocatable memory for strip %s.", what);
   for (uint32_t i = 0; i < n; ++i) values[i] = type == kSHORT ? Get2() : Get4();
   return values;
 }
@@ -444,6 +642,51 @@ uint32_t *GetStrip(uint32_t ifd, unsigned tag, uint32_t n, const char *what) {
 
 unsigned char *rowBuffer;
 size_t rowBufferSize;
+constexpr size_t kRowBufferLeast = size_t{1} << 16;
+
+struct Strips {
+  const StripDecoder *decoder;
+  const uint32_t *offsets, *counts;
+  uint32_t number, rowsPerStrip, height;
+  uint64_t rowBytes;
+};
+
+// Decoded bytes that strip s must give.
+uint64_t Needed(const Strips &s, uint32_t strip) {
+  uint64_t first = uint64_t{strip} * s.rowsPerStrip;
+  uint64_t rows = s.height - first < s.rowsPerStrip ? s.height - first : s.rowsPerStrip;
+  return rows * s.rowBytes;
+}
+
+// Decodes strips 0 to last and drops their bytes.
+void DecodeStrips(const Strips &s, uint32_t last) {
+  static unsigned char scratch[1 << 16];
+  for (uint32_t strip = 0; strip <= last; ++strip) {
+    s.decoder->Init(s.offsets[strip], s.counts[strip]);
+    for (uint64_t left = Needed(s, strip); left > 0;) {
+      size_t k = left < sizeof scratch ? static_cast<size_t>(left) : sizeof scratch;
+      s.decoder->Decode(scratch, k);
+      left -= k;
+    }
+    s.decoder->Term();
+  }
+}
+
+// A strip's raw bytes, clipped to the end of the file, bound what it can
+// give.  An image whose strips cannot give its samples ends before its rows
+// are allocated, with the message that reading it gives: its strips are
+// decoded up to the first that falls short, which fails at the latest there.
+void CheckStripsHoldTheImage(const Strips &s) {
+  for (uint32_t strip = 0; strip < s.number; ++strip) {
+    const uint64_t offset = s.offsets[strip];
+    const uint64_t size = static_cast<uint64_t>(fileSize);
+    const uint64_t raw = offset >= size ? 0 : s.counts[strip] < size - offset ? s.counts[strip] : size - offset;
+    if (s.decoder->Most(raw) < Needed(s, strip)) {
+      DecodeStrips(s, strip);
+      return;
+    }
+  }
+}
 
 void UnpackRow(const unsigned char *src, uint16_t *row, uint32_t width, unsigned bits) {
   if (bits == 8) {
@@ -469,11 +712,16 @@ void UnpackRow(const unsigned char *src, uint16_t *row, uint32_t width, unsigned
   }
 }
 
+uint16_t *NewRow(uint32_t width) {
+  uint16_t *row = static_cast<uint16_t *>(malloc(static_cast<size_t>(width) * sizeof(uint16_t)));
+  if (row == nullptr) Error("no allocatable memory for cell.");
+  return row;
+}
+
 int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRows *rows,
          char **description) {
   Path = path;
-  file = fopen(path, "rb");
-  if (file == nullptr) Error("file not found.");
+  Open(path);
   inpos = inlen = 0;
   inbase = 0;
   byte = tables.bitN;
@@ -546,31 +794,39 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
     uint32_t predictor = GetIFD3(ifd, 317, 1);
     if (predictor != 1 && predictor != 2) Error("unknown differencing predictor.");
 
-    ImageRows image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
-    if (image == nullptr) Error("no allocatable memory for cell.");
-    *rows = image;
-    for (uint32_t j = 0; j < h; ++j) {
-      image[j] = static_cast<uint16_t *>(malloc(static_cast<size_t>(w) * sizeof(uint16_t)));
-      if (image[j] == nullptr) Error("no allocatable memory for cell.");
-    }
-
     uint32_t strips = static_cast<uint32_t>((uint64_t{h} + rowsPerStrip - 1) / rowsPerStrip);
     uint32_t *offsets = GetStrip(ifd, 273, strips, "offset");
     uint32_t *counts = GetStrip(ifd, 279, strips, "bytes count");
 
-    size_t rowBytes = static_cast<size_t>((uint64_t{w} * bits + 7) / 8);
+    // The row array and the first row come before the strips are measured,
+    // so that an image too large for memory is refused as such; the other
+    // rows only once the strips are known to hold the image.
+    ImageRows image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
+    if (image == nullptr) Error("no allocatable memory for cell.");
+    *rows = image;
+    image[0] = NewRow(w);
+    const uint64_t rowBytes = (uint64_t{w} * bits + 7) / 8;
+    CheckStripsHoldTheImage({decoder, offsets, counts, strips, rowsPerStrip, h, rowBytes});
+    for (uint32_t j = 1; j < h; ++j) image[j] = NewRow(w);
+
+    // The row buffer outlives the rows and is allocated after them.  It has
+    // 64 KiB at least, more than the small gaps of a heap, so that it lies
+    // above the first image's rows: the caller's freeing of the rows then
+    // leaves room for the next image instead of shrinking the heap, which
+    // the next image would have to grow again page by page.
     if (rowBytes > rowBufferSize) {
+      const size_t size = rowBytes > kRowBufferLeast ? static_cast<size_t>(rowBytes) : kRowBufferLeast;
       free(rowBuffer);
-      rowBuffer = static_cast<unsigned char *>(malloc(rowBytes));
-      rowBufferSize = rowBuffer == nullptr ? 0 : rowBytes;
+      rowBuffer = static_cast<unsigned char *>(malloc(size));
+      rowBufferSize = rowBuffer == nullptr ? 0 : size;
       if (rowBuffer == nullptr) Error("no allocatable memory for cell.");
     }
     const unsigned mask = 65535u >> (16 - bits);
     for (uint32_t j = 0; j < h; ++j) {
       if (j % rowsPerStrip == 0) decoder->Init(offsets[j / rowsPerStrip], counts[j / rowsPerStrip]);
-      decoder->Decode(rowBuffer, rowBytes);
+      const unsigned char *src = decoder->Decode(rowBuffer, static_cast<size_t>(rowBytes));
       uint16_t *row = image[j];
-      UnpackRow(rowBuffer, row, w, bits);
+      UnpackRow(src, row, w, bits);
       if (j + 1 == h || (j + 1) % rowsPerStrip == 0) decoder->Term();
       if (predictor == 2)
         for (uint32_t k = 1; k < w; ++k) row[k] = static_cast<uint16_t>((row[k - 1] + row[k]) & mask);

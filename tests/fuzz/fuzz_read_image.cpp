@@ -58,7 +58,6 @@ bool OneOf(const std::string &text, const char *const (&list)[N]) {
 }
 
 MemFile input;
-constexpr int kTallest = 4096;
 
 // Every line is "path : text": known warnings, then, for a fatal end only,
 // exactly one known fatal message as the last line.
@@ -104,11 +103,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size) {
     free(description);
   }
 
-  // The reader allocates every row before it reads a strip, so a tall image
-  // costs one allocation per row, seconds under the sanitizers, however
-  // short its strips: such inputs are read for their header only.
-  if (header.returned && h > kTallest) return 0;
-
+  // Tall images are read too: the reader allocates their rows only once it
+  // knows that the strips can fill them, so a short file claiming many rows
+  // ends quickly.
   int w2 = 0, h2 = 0;
   ImageRows rows = nullptr;
   Outcome samples = Guarded([&] { ReadImageFile(input.path, &w2, &h2, nullptr, &rows, nullptr); });

@@ -152,11 +152,17 @@ void FuzzExit(int status) {
   longjmp(landing, 1);
 }
 
-FILE *FuzzFopen(const char *path, const char *mode) {
-  FILE *f = fopen(path, mode);
+namespace {
+// Files opened inside a guarded call are closed when it ends fatally.
+FILE *Track(FILE *f) {
   if (f != nullptr && inside) files.push_back(f);
   return f;
 }
+}  // namespace
+
+FILE *FuzzFopen(const char *path, const char *mode) { return Track(fopen(path, mode)); }
+
+FILE *FuzzFdopen(int fd, const char *mode) { return Track(fdopen(fd, mode)); }
 
 int FuzzFclose(FILE *file) {
   if (inside) Forget(files, file);

@@ -50,6 +50,7 @@ void *FuzzMalloc(size_t n);
 void FuzzFree(void *p);
 [[noreturn]] void FuzzExit(int status);
 FILE *FuzzFopen(const char *path, const char *mode);
+FILE *FuzzFdopen(int fd, const char *mode);
 int FuzzFclose(FILE *file);
 DIR *FuzzOpendir(const char *path);
 int FuzzClosedir(DIR *dir);

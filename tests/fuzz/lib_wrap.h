@@ -4,7 +4,10 @@
 #pragma once
 
 #include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <sys/types.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cctype>
@@ -24,6 +27,7 @@
 #define free(p) FuzzFree(p)
 #define exit(s) FuzzExit(s)
 #define fopen(p, m) FuzzFopen(p, m)
+#define fdopen(fd, m) FuzzFdopen(fd, m)
 #define fclose(f) FuzzFclose(f)
 #define opendir(p) FuzzOpendir(p)
 #define closedir(d) FuzzClosedir(d)

@@ -503,3 +503,116 @@ TEST(CompressedStrips, CountBeyondTheFile) {
 }
 
 }  // namespace
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// The LZW decoder copies known strings in 16-byte chunks and takes its codes
+// from a bit buffer refilled 8 bytes at a time.
+
+constexpr int kCopyChunk = 16;
+
+// Rows of a pattern of period bytes repeated: libtiff's encoder then emits
+// strings of every length up to beyond the period.
+Image Repeated(int width, int height, int period, unsigned seed) {
+  Image img = MakeImage(width, height, 8);
+  std::mt19937 rng(seed);
+  std::vector<uint16_t> pattern(static_cast<size_t>(period));
+  for (uint16_t &v : pattern) v = static_cast<uint16_t>(rng() & 255);
+  for (size_t i = 0; i < img.samples.size(); ++i) img.samples[i] = pattern[i % pattern.size()];
+  return img;
+}
+
+TEST(PeerFiles, RepeatedPatternsAroundTheCopyChunk) {
+  const int periods[] = {kCopyChunk - 1, kCopyChunk, kCopyChunk + 1, 2 * kCopyChunk - 1, 2 * kCopyChunk + 1};
+  for (int period : periods)
+    for (int fill : {1, 2})
+      for (int rowsPerStrip : {3, 0}) {
+        TempDir dir;
+        std::string path = dir / "pattern.tif";
+        Image img = Repeated(997, 40, period, static_cast<unsigned>(period));
+        TiffOptions o;
+        o.compression = 5;
+        o.fillOrder = fill;
+        o.rowsPerStrip = rowsPerStrip;
+        testcommon::WriteTiff(path, img, o);
+        ExpectSame(img, Decode(path),
+                   "period " + std::to_string(period) + " fill order " + std::to_string(fill) + " rows/strip " +
+                       std::to_string(rowsPerStrip));
+      }
+}
+
+// Strips far longer than the reader's 64 KiB input buffer, so that the bit
+// buffer's refills meet the buffer's ends at every phase.
+TEST(PeerFiles, StripsLongerThanTheInputBuffer) {
+  const PeerCase cases[] = {
+      {8, 5, false, 1, 1, 400, 400, 0},
+      {8, 5, true, 1, 2, 401, 399, 0},
+      {16, 5, false, 2, 1, 333, 301, 150},
+  };
+  for (const PeerCase &c : cases) CheckPeer(c);
+}
+
+// A known code whose string is length bytes long, with a last byte unlike
+// the others, and the bytes it decodes to: after any Clear-ended prefix of
+// literals, a byte a, codes being defined that grow a run of a to
+// length - 1, a byte b (defining that run and b), the code of the run and b,
+// and some last bytes.
+struct LengthCase {
+  std::vector<Code> codes;
+  std::vector<uint16_t> samples;
+};
+
+LengthCase StringOfLength(int length, int prefix) {
+  const unsigned a = 7, b = 200, last = 33;
+  LengthCase c;
+  for (int i = 0; i < prefix; ++i) {
+    c.codes.push_back({static_cast<unsigned>(100 + i)});
+    c.samples.push_back(static_cast<uint16_t>(100 + i));
+  }
+  c.codes.push_back({256});
+  c.codes.push_back({a});
+  c.samples.push_back(a);
+  unsigned next = 258;
+  for (int run = 2; run < length; ++run) {
+    c.codes.push_back({next++});
+    c.samples.insert(c.samples.end(), static_cast<size_t>(run), a);
+  }
+  c.codes.push_back({b});
+  c.samples.push_back(b);
+  c.codes.push_back({next});  // a^(length-1) b, defined by b
+  c.samples.insert(c.samples.end(), static_cast<size_t>(length - 1), a);
+  c.samples.push_back(b);
+  // Enough last bytes that the known code is read well before the strip's
+  // last 8 bytes.
+  for (unsigned i = 0; i < 8; ++i) {
+    c.codes.push_back({last + i});
+    c.samples.push_back(static_cast<uint16_t>(last + i));
+  }
+  c.codes.push_back({257});
+  return c;
+}
+
+TEST(LzwStrips, StringLengthsAroundTheCopyChunkAtEveryBitPhase) {
+  const int lengths[] = {2,
+                         kCopyChunk - 1,
+                         kCopyChunk,
+                         kCopyChunk + 1,
+                         2 * kCopyChunk - 1,
+                         2 * kCopyChunk,
+                         2 * kCopyChunk + 1,
+                         300};
+  for (int length : lengths)
+    for (int prefix = 0; prefix < 17; ++prefix)
+      for (int fill : {1, 2}) {
+        LengthCase c = StringOfLength(length, prefix);
+        std::string strip = PackLZW(c.codes);
+        std::string name = "string of " + std::to_string(length) + " after " + std::to_string(prefix) +
+                           " literals, fill order " + std::to_string(fill);
+        StripCase s = {name.c_str(), 5, static_cast<int>(c.samples.size()), 1, 0,
+                       {fill == 2 ? Reversed(strip) : strip}, c.samples, {}, fill};
+        CheckStrips(s);
+      }
+}
+
+}  // namespace

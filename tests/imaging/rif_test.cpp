@@ -445,6 +445,21 @@ TEST(ReadImageFile, AllocationFailuresNameWhatWasAllocated) {
   }
 }
 
+// Ten million rows would take more than the 256 MiB left to the process one
+// block at a time; a strip that cannot fill them is found before any of
+// them is allocated.
+TEST(ReadImageFile, RowsAreNotAllocatedForAShortStrip) {
+  TempDir dir;
+  std::string path = dir / "tall.tif";
+  Fixture f;
+  f.width = 1;
+  f.height = 10000000;
+  testcommon::WriteFile(path, f.Build());
+  RunResult r = ReadWithLittleMemory(path, false);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(testcommon::WithoutSanitizerLines(r.err), path + " : too few codes.\n");
+}
+
 // A file cut short anywhere ends with the reader's message and status 1, or
 // still reads when what is gone is not needed; never anything else.
 TEST(ReadImageFile, TruncatedAnywhereEndsCleanly) {
