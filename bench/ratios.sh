@@ -60,7 +60,7 @@
 #   5  voxmesh_f, range 1-200, on that 8-bit LZW stack / the libtiff loop.
 #      Goal 1.2.
 #   6  voxlabel_f, range 1-1000, on the 256^3 16-bit LZW stack of 1000
-#      labelled blobs (bench/common/blob_stack.h) / the libtiff loop on it.
+#      labelled blobs (bench/blob_stack.h) / the libtiff loop on it.
 #      Goal 8.
 #   7  voxlabel / voxlabel_f and voxbox / voxbox_f on the blob stack
 #      (1-1000), voxmesh / voxmesh_f on the 512^3 ball (1-200).  Goal 1.2.

@@ -798,16 +798,14 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
     uint32_t *offsets = GetStrip(ifd, 273, strips, "offset");
     uint32_t *counts = GetStrip(ifd, 279, strips, "bytes count");
 
-    // The row array and the first row come before the strips are measured,
-    // so that an image too large for memory is refused as such; the other
-    // rows only once the strips are known to hold the image.
+    // No memory is taken for rows that the strips cannot fill: a small file
+    // that claims a huge image ends with its strip's message at once.
+    const uint64_t rowBytes = (uint64_t{w} * bits + 7) / 8;
+    CheckStripsHoldTheImage({decoder, offsets, counts, strips, rowsPerStrip, h, rowBytes});
     ImageRows image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
     if (image == nullptr) Error("no allocatable memory for cell.");
     *rows = image;
-    image[0] = NewRow(w);
-    const uint64_t rowBytes = (uint64_t{w} * bits + 7) / 8;
-    CheckStripsHoldTheImage({decoder, offsets, counts, strips, rowsPerStrip, h, rowBytes});
-    for (uint32_t j = 1; j < h; ++j) image[j] = NewRow(w);
+    for (uint32_t j = 0; j < h; ++j) image[j] = NewRow(w);
 
     // The row buffer outlives the rows and is allocated after them.  It has
     // 64 KiB at least, more than the small gaps of a heap, so that it lies

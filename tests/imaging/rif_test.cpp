@@ -426,10 +426,16 @@ TEST(ReadImageFile, AllocationFailuresNameWhatWasAllocated) {
     bool description;
     const char *message;
   };
+  // LZW strips large enough to hold 2^31 - 1 bytes of samples, so that the
+  // image is refused for memory, not for its strips.
   Fixture tall;
-  tall.width = tall.height = 0x7fffffffu;
-  Fixture wide;
+  tall.width = 1;
+  tall.height = 0x7fffffffu;
+  tall.pixels = std::string(700000, '\0');
+  tall.extra.push_back([](TiffBuilder &b, uint32_t) { b.Short(259, 5); });
+  Fixture wide = tall;
   wide.width = 0x7fffffffu;
+  wide.height = 1;
   const Case cases[] = {
       {"description of 2^32 - 1 bytes", With([](TiffBuilder &b, uint32_t) { b.Entry(270, 2, 0xffffffffu, 8); }), true,
        "no allocatable memory for image description."},
