@@ -34,17 +34,18 @@ slices=$(cd "$out/slices" && pwd)
 
 # The library sources are compiled through tests/fuzz/lib_*.cpp, which route
 # their exits, allocations and files to the guard of the fuzz targets.
-for unit in lib_error lib_rl lib_rif lib_csi guard slices slice_check; do
-  $cxx $flags -fsanitize=fuzzer-no-link -Iimaging -I$src -DFUZZ_SLICE_DIR="\"$slices\"" \
-    -c $src/$unit.cpp -o "$out/obj/$unit.o" &
+# The slice files are made by the tests' TIFF builder.
+for unit in lib_error lib_rl lib_rif lib_csi guard slices slice_check ../common/tiff_builder; do
+  $cxx $flags -fsanitize=fuzzer-no-link -Iimaging -I$src -Itests/common -DFUZZ_SLICE_DIR="\"$slices\"" \
+    -c $src/$unit.cpp -o "$out/obj/$(basename $unit).o" &
   batch $!
 done
 for p in $pids; do wait $p; done
 pids=""
 lib="$out/obj/lib_error.o $out/obj/lib_rl.o $out/obj/lib_rif.o $out/obj/lib_csi.o $out/obj/guard.o"
-slicelib="$out/obj/slices.o $out/obj/slice_check.o"
+slicelib="$out/obj/slices.o $out/obj/slice_check.o $out/obj/tiff_builder.o"
 
-$cxx -std=c++17 -O1 $src/make_slices.cpp $src/slices.cpp -o "$out/make_slices"
+$cxx -std=c++17 -O1 -Itests/common $src/make_slices.cpp $src/slices.cpp tests/common/tiff_builder.cpp -o "$out/make_slices"
 "$out/make_slices" "$slices"
 
 targets="read_image range_list slice_names slice_inline"

@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "tiff_builder.h"
+
 namespace testcommon {
 
 // What a finished program left behind.
@@ -113,33 +115,5 @@ inline std::string WithoutSanitizerLines(const std::string &err) {
     if (line.rfind("==", 0) != 0) out += line + "\n";
   return out;
 }
-
-// Builds TIFF files byte by byte, for files no well-behaved writer makes:
-// entries in any order, wrong types and counts, truncations, bad strips.
-class TiffBuilder {
- public:
-  explicit TiffBuilder(bool bigEndian = false);
-  // Appends raw bytes (padded to an even length) and returns their offset.
-  uint32_t Blob(const std::string &bytes);
-  // One directory entry, with the 4 value bytes given as a number that is
-  // stored left-justified for SHORT (type 3) and whole for other types.
-  void Entry(uint16_t tag, uint16_t type, uint32_t count, uint32_t value);
-  void Short(uint16_t tag, uint16_t v) { Entry(tag, 3, 1, v); }
-  void Long(uint16_t tag, uint32_t v) { Entry(tag, 4, 1, v); }
-  // SHORT or LONG arrays, in the entry when they fit, else in a blob.
-  void Shorts(uint16_t tag, const std::vector<uint32_t> &v);
-  void Longs(uint16_t tag, const std::vector<uint32_t> &v);
-  void Ascii(uint16_t tag, const std::string &text);  // text plus its NUL
-  // The file: header, blobs, then the directory.
-  std::string Finish() const;
-  // A 16-bit or 32-bit number in the file's byte order.
-  std::string U16(uint32_t v) const;
-  std::string U32(uint32_t v) const;
-
- private:
-  bool big_;
-  std::string data_;
-  std::vector<std::string> entries_;
-};
 
 }  // namespace testcommon

@@ -15,6 +15,8 @@
 
 namespace {
 
+using testcommon::TiffBuilder;
+
 using testcommon::Image;
 using testcommon::MakeImage;
 using testcommon::RunFunction;
@@ -91,73 +93,34 @@ struct Fixture {
   std::vector<uint32_t> counts;  // byte counts when they are to differ from the strips
 };
 
-class Bytes {
- public:
-  explicit Bytes(bool bigEndian) : big_(bigEndian) {}
-  void Put2(unsigned v) { Put(v, 2); }
-  void Put4(uint32_t v) { Put(v, 4); }
-  void Append(const std::string &s) { data += s; }
-  std::string data;
-
- private:
-  void Put(uint32_t v, int n) {
-    for (int i = 0; i < n; ++i) data += static_cast<char>(v >> 8 * (big_ ? n - 1 - i : i) & 255);
-  }
-  bool big_;
-};
-
 std::string BuildTiff(const Fixture &f) {
   const uint32_t n = static_cast<uint32_t>(f.strips.size());
   std::vector<uint32_t> counts = f.counts;
   if (counts.empty())
     for (const std::string &s : f.strips) counts.push_back(static_cast<uint32_t>(s.size()));
-  struct Entry {
-    unsigned tag, type;
-    uint32_t count, value;
-  };
-  std::vector<Entry> entries = {{256, 4, 1, static_cast<uint32_t>(f.width)},
-                                {257, 4, 1, static_cast<uint32_t>(f.height)},
-                                {258, 3, 1, static_cast<uint32_t>(f.bits)},
-                                {259, 3, 1, static_cast<uint32_t>(f.compression)},
-                                {262, 3, 1, 1},
-                                {266, 3, 1, static_cast<uint32_t>(f.fillOrder)},
-                                {273, 4, n, 0},
-                                {277, 3, 1, 1},
-                                {278, 4, 1, static_cast<uint32_t>(f.rowsPerStrip > 0 ? f.rowsPerStrip : f.height)},
-                                {279, 4, n, 0}};
-  if (f.predictor != 1) entries.push_back({317, 3, 1, static_cast<uint32_t>(f.predictor)});
-  const uint32_t arrays = 8 + 2 + 12 * static_cast<uint32_t>(entries.size()) + 4;
-  uint32_t offset = arrays + 8 * n;
+  const int entries = f.predictor != 1 ? 11 : 10;
+  TiffBuilder b(f.bigEndian, entries);
+  // The strip arrays (when they do not fit their entries) come first, then
+  // the strips without padding.
+  uint32_t offset = b.Size() + (n > 1 ? 8 * n : 0);
   std::vector<uint32_t> offsets;
   for (const std::string &s : f.strips) {
     offsets.push_back(offset);
     offset += static_cast<uint32_t>(s.size());
   }
-  for (Entry &e : entries) {
-    if (e.tag == 273) e.value = n == 1 ? offsets[0] : arrays;
-    if (e.tag == 279) e.value = n == 1 ? counts[0] : arrays + 4 * n;
-  }
-  Bytes b(f.bigEndian);
-  b.Append(f.bigEndian ? "MM" : "II");
-  b.Put2(42);
-  b.Put4(8);
-  b.Put2(static_cast<unsigned>(entries.size()));
-  for (const Entry &e : entries) {
-    b.Put2(e.tag);
-    b.Put2(e.type);
-    b.Put4(e.count);
-    if (e.type == 3 && e.count == 1) {
-      b.Put2(e.value);
-      b.Put2(0);
-    } else {
-      b.Put4(e.value);
-    }
-  }
-  b.Put4(0);
-  for (uint32_t o : offsets) b.Put4(o);
-  for (uint32_t c : counts) b.Put4(c);
-  for (const std::string &s : f.strips) b.Append(s);
-  return b.data;
+  b.Longs(273, offsets);
+  b.Longs(279, counts);
+  b.Long(256, static_cast<uint32_t>(f.width));
+  b.Long(257, static_cast<uint32_t>(f.height));
+  b.Short(258, static_cast<uint16_t>(f.bits));
+  b.Short(259, static_cast<uint16_t>(f.compression));
+  b.Short(262, 1);
+  b.Short(266, static_cast<uint16_t>(f.fillOrder));
+  b.Short(277, 1);
+  b.Long(278, static_cast<uint32_t>(f.rowsPerStrip > 0 ? f.rowsPerStrip : f.height));
+  if (f.predictor != 1) b.Short(317, static_cast<uint16_t>(f.predictor));
+  for (const std::string &s : f.strips) b.Blob(s, false);
+  return b.Finish();
 }
 
 std::string Raw(std::initializer_list<int> bytes) {

@@ -295,6 +295,7 @@ struct LayoutCase {
   std::string pixels;
   std::function<void(TiffBuilder &, uint32_t strip)> layout;  // strips, rows per strip, predictor
   std::vector<uint16_t> expected;
+  uint32_t fixtureWidth = 0;  // the width entry written after the layout's, when not width
 };
 
 TEST(ReadImageFile, LayoutsAndDepthsMadeByHand) {
@@ -360,7 +361,8 @@ TEST(ReadImageFile, LayoutsAndDepthsMadeByHand) {
          b.Longs(279, {2});
          b.Long(256, 2);  // comes before the fixture's own width of 7
        },
-       {5, 6}},
+       {5, 6},
+       7},
       {"a LONG bits per sample reads as 1", false, 8, 1, 0, "\xaa",
        [](TiffBuilder &b, uint32_t s) {
          b.Longs(273, {s});
@@ -381,7 +383,7 @@ TEST(ReadImageFile, LayoutsAndDepthsMadeByHand) {
     TiffBuilder b(c.big);
     uint32_t strip = b.Blob(c.pixels);
     c.layout(b, strip);
-    b.Long(256, c.name[0] == 'd' ? 7 : c.width);
+    b.Long(256, c.fixtureWidth != 0 ? c.fixtureWidth : c.width);
     b.Long(257, c.height);
     if (c.bits) b.Short(258, static_cast<uint16_t>(c.bits));
     b.Short(262, 1);
