@@ -718,14 +718,12 @@ uint16_t *NewRow(uint32_t width) {
   return row;
 }
 
-int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRows *rows,
-         char **description) {
-  Path = path;
-  Open(path);
+// The byte order and the magic number; returns the offset of the first
+// image file directory.
+uint32_t ReadHeader() {
   inpos = inlen = 0;
   inbase = 0;
   byte = tables.bitN;
-
   unsigned order = GetChar();
   if (order == 'I') {
     Get2 = Get2I;
@@ -740,7 +738,102 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
   if (GetChar() != order || Get2() != 42) Error("bad magic number.");
   uint32_t ifd = Get4();
   if (ifd == 0) Error("no image file directory.");
+  return ifd;
+}
 
+// The image description, or null when there is none.
+char *ReadDescription(uint32_t ifd) {
+  if (GetIFD(ifd, 270) != kASCII) return nullptr;
+  uint32_t n = Get4();
+  if (n > 4) Seek(Get4());
+  char *text = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
+  if (text == nullptr) Error("no allocatable memory for image description.");
+  if (TryGetBlock(reinterpret_cast<unsigned char *>(text), n) != n) Error("missing image description.");
+  text[n] = '\0';
+  return text;
+}
+
+// How the samples are stored, from the fields that say it.
+struct SampleLayout {
+  const StripDecoder *decoder;
+  uint32_t rowsPerStrip, predictor;
+};
+
+SampleLayout ReadSampleLayout(uint32_t ifd, uint32_t h) {
+  SampleLayout l;
+  switch (GetIFD3(ifd, 259, 1)) {
+    case 1: l.decoder = &NIC; break;
+    case 5: l.decoder = &LZW; break;
+    case 32773: l.decoder = &MPB; break;
+    default: Error("unknown image compression method.");
+  }
+  uint32_t photometric = GetIFD3(ifd, 262, 65535);
+  if (photometric != 0 && photometric != 1 && photometric != 3 && photometric != 4)
+    Error("bad photometric interpretation.");
+  switch (GetIFD3(ifd, 266, 1)) {
+    case 1: byte = tables.bitN; break;
+    case 2: byte = tables.bitR; break;
+    default: Error("unknown fill order.");
+  }
+  if (GetIFD3(ifd, 277, 1) != 1) Error("bad samples per pixel.");
+  l.rowsPerStrip = GetIFD4(ifd, 278, h);
+  if (l.rowsPerStrip > h) l.rowsPerStrip = h;
+  if (l.rowsPerStrip == 0) Error("bad rows per strip.");
+  if (GetIFD3(ifd, 284, 1) != 1) Error("bad planar configuration.");
+  l.predictor = GetIFD3(ifd, 317, 1);
+  if (l.predictor != 1 && l.predictor != 2) Error("unknown differencing predictor.");
+  return l;
+}
+
+// Every row of the image, decoded strip by strip.
+ImageRows ReadRows(uint32_t ifd, uint32_t w, uint32_t h, uint32_t bits) {
+  const SampleLayout layout = ReadSampleLayout(ifd, h);
+  const StripDecoder *decoder = layout.decoder;
+  const uint32_t rowsPerStrip = layout.rowsPerStrip, predictor = layout.predictor;
+  uint32_t strips = static_cast<uint32_t>((uint64_t{h} + rowsPerStrip - 1) / rowsPerStrip);
+  uint32_t *offsets = GetStrip(ifd, 273, strips, "offset");
+  uint32_t *counts = GetStrip(ifd, 279, strips, "bytes count");
+
+  // No memory is taken for rows that the strips cannot fill: a small file
+  // that claims a huge image ends with its strip's message at once.
+  const uint64_t rowBytes = (uint64_t{w} * bits + 7) / 8;
+  CheckStripsHoldTheImage({decoder, offsets, counts, strips, rowsPerStrip, h, rowBytes});
+  ImageRows image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
+  if (image == nullptr) Error("no allocatable memory for cell.");
+  for (uint32_t j = 0; j < h; ++j) image[j] = NewRow(w);
+
+  // The row buffer outlives the rows and is allocated after them.  It has
+  // 64 KiB at least, more than the small gaps of a heap, so that it lies
+  // above the first image's rows: the caller's freeing of the rows then
+  // leaves room for the next image instead of shrinking the heap, which
+  // the next image would have to grow again page by page.
+  if (rowBytes > rowBufferSize) {
+    const size_t size = rowBytes > kRowBufferLeast ? static_cast<size_t>(rowBytes) : kRowBufferLeast;
+    free(rowBuffer);
+    rowBuffer = static_cast<unsigned char *>(malloc(size));
+    rowBufferSize = rowBuffer == nullptr ? 0 : size;
+    if (rowBuffer == nullptr) Error("no allocatable memory for cell.");
+  }
+  const unsigned mask = 65535u >> (16 - bits);
+  for (uint32_t j = 0; j < h; ++j) {
+    if (j % rowsPerStrip == 0) decoder->Init(offsets[j / rowsPerStrip], counts[j / rowsPerStrip]);
+    const unsigned char *src = decoder->Decode(rowBuffer, static_cast<size_t>(rowBytes));
+    uint16_t *row = image[j];
+    UnpackRow(src, row, w, bits);
+    if (j + 1 == h || (j + 1) % rowsPerStrip == 0) decoder->Term();
+    if (predictor == 2)
+      for (uint32_t k = 1; k < w; ++k) row[k] = static_cast<uint16_t>((row[k - 1] + row[k]) & mask);
+  }
+  free(offsets);
+  free(counts);
+  return image;
+}
+
+int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRows *rows,
+         char **description) {
+  Path = path;
+  Open(path);
+  const uint32_t ifd = ReadHeader();
   uint32_t w = 0, h = 0, bits = 0;
   if (width != nullptr || height != nullptr || rows != nullptr) {
     w = GetIFD4(ifd, 256, 0);
@@ -756,82 +849,8 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
     if (bits == 0 || bits > 16) Error("bad bits per sample.");
     if (bitsPerSample != nullptr) *bitsPerSample = static_cast<int>(bits);
   }
-  if (description != nullptr) {
-    *description = nullptr;
-    if (GetIFD(ifd, 270) == kASCII) {
-      uint32_t n = Get4();
-      if (n > 4) Seek(Get4());
-      char *text = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
-      if (text == nullptr) Error("no allocatable memory for image description.");
-      if (TryGetBlock(reinterpret_cast<unsigned char *>(text), n) != n)
-        Error("missing image description.");
-      text[n] = '\0';
-      *description = text;
-    }
-  }
-
-  if (rows != nullptr) {
-    const StripDecoder *decoder;
-    switch (GetIFD3(ifd, 259, 1)) {
-      case 1: decoder = &NIC; break;
-      case 5: decoder = &LZW; break;
-      case 32773: decoder = &MPB; break;
-      default: Error("unknown image compression method.");
-    }
-    uint32_t photometric = GetIFD3(ifd, 262, 65535);
-    if (photometric != 0 && photometric != 1 && photometric != 3 && photometric != 4)
-      Error("bad photometric interpretation.");
-    switch (GetIFD3(ifd, 266, 1)) {
-      case 1: byte = tables.bitN; break;
-      case 2: byte = tables.bitR; break;
-      default: Error("unknown fill order.");
-    }
-    if (GetIFD3(ifd, 277, 1) != 1) Error("bad samples per pixel.");
-    uint32_t rowsPerStrip = GetIFD4(ifd, 278, h);
-    if (rowsPerStrip > h) rowsPerStrip = h;
-    if (rowsPerStrip == 0) Error("bad rows per strip.");
-    if (GetIFD3(ifd, 284, 1) != 1) Error("bad planar configuration.");
-    uint32_t predictor = GetIFD3(ifd, 317, 1);
-    if (predictor != 1 && predictor != 2) Error("unknown differencing predictor.");
-
-    uint32_t strips = static_cast<uint32_t>((uint64_t{h} + rowsPerStrip - 1) / rowsPerStrip);
-    uint32_t *offsets = GetStrip(ifd, 273, strips, "offset");
-    uint32_t *counts = GetStrip(ifd, 279, strips, "bytes count");
-
-    // No memory is taken for rows that the strips cannot fill: a small file
-    // that claims a huge image ends with its strip's message at once.
-    const uint64_t rowBytes = (uint64_t{w} * bits + 7) / 8;
-    CheckStripsHoldTheImage({decoder, offsets, counts, strips, rowsPerStrip, h, rowBytes});
-    ImageRows image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
-    if (image == nullptr) Error("no allocatable memory for cell.");
-    *rows = image;
-    for (uint32_t j = 0; j < h; ++j) image[j] = NewRow(w);
-
-    // The row buffer outlives the rows and is allocated after them.  It has
-    // 64 KiB at least, more than the small gaps of a heap, so that it lies
-    // above the first image's rows: the caller's freeing of the rows then
-    // leaves room for the next image instead of shrinking the heap, which
-    // the next image would have to grow again page by page.
-    if (rowBytes > rowBufferSize) {
-      const size_t size = rowBytes > kRowBufferLeast ? static_cast<size_t>(rowBytes) : kRowBufferLeast;
-      free(rowBuffer);
-      rowBuffer = static_cast<unsigned char *>(malloc(size));
-      rowBufferSize = rowBuffer == nullptr ? 0 : size;
-      if (rowBuffer == nullptr) Error("no allocatable memory for cell.");
-    }
-    const unsigned mask = 65535u >> (16 - bits);
-    for (uint32_t j = 0; j < h; ++j) {
-      if (j % rowsPerStrip == 0) decoder->Init(offsets[j / rowsPerStrip], counts[j / rowsPerStrip]);
-      const unsigned char *src = decoder->Decode(rowBuffer, static_cast<size_t>(rowBytes));
-      uint16_t *row = image[j];
-      UnpackRow(src, row, w, bits);
-      if (j + 1 == h || (j + 1) % rowsPerStrip == 0) decoder->Term();
-      if (predictor == 2)
-        for (uint32_t k = 1; k < w; ++k) row[k] = static_cast<uint16_t>((row[k - 1] + row[k]) & mask);
-    }
-    free(offsets);
-    free(counts);
-  }
+  if (description != nullptr) *description = ReadDescription(ifd);
+  if (rows != nullptr) *rows = ReadRows(ifd, w, h, bits);
   return fclose(file);
 }
 

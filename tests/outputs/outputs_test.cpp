@@ -216,6 +216,24 @@ TEST(VoxhullOutputSlices, RefusedBeforeAnythingIsWritten) {
   }
 }
 
+// A slice that is a FIFO can never be a TIFF file: it is refused at once
+// with the reader's message, where opening it would wait for a writer
+// forever, and nothing is written.
+TEST(VoxhullOutputSlices, AFifoSliceIsRefusedWithoutWaiting) {
+  TempDir dir;
+  const std::string stack = dir / "stack", out = dir / "out";
+  CopyStack(stack, "slice00.tif\nfifo.tif\nslice01.tif\n");
+  ASSERT_EQ(mkfifo((stack + "/fifo.tif").c_str(), 0666), 0);
+  mkdir(out.c_str(), 0777);
+  alarm(20);  // a regression fails the test instead of hanging it
+  RunResult r = testcommon::Run("voxhull_f", {stack, stack + "/names.txt", "1", out});
+  alarm(0);
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, stack + "/fifo.tif : file not found.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Entries(out), std::set<std::string>{});
+}
+
 // Writing the classes over the very slices they come from is what the user
 // asked for and gives the same counts as a separate directory; so does a
 // name whose ".." stays inside newDir.
