@@ -105,6 +105,8 @@ die() {
 note() { echo "$*" >&2; }
 
 # --- build -----------------------------------------------------------------
+# The peers (libtiff, qconvex) and Google Benchmark, when missing.
+sh "$src/scripts/setup.sh" cmake make g++ pkg-config libtiff-dev libbenchmark-dev qhull-bin >&2
 note "building $src in $build"
 if ! { cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DHULLSUITE_BENCH=ON \
          -DHULLSUITE_TESTS=OFF &&
