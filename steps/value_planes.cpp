@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstdlib>
+#include <utility>
 
 #include "imaging.h"
 
@@ -141,22 +142,20 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
       paths[s] = nullptr;
     }
     for (int r = 0; r < H; ++r) {
-      uint16_t *cur = current[r], *prev = previous[r];
-      if (variant == kPlanesCHULL3) {
+      // Behind the last slice the last slice itself, in the previous frame.
+      const uint16_t *prev = previous[r], *cur = s < N ? current[r] : prev;
+      if (variant == kPlanesCHULL3 && s > 0 && s < N) {
         for (int c = 0; c < W; ++c) {
-          if (s > 0 && object[prev[c]]) Meet(prev[c], c);
-          if (s < N) {
-            const int v = cur[c];
-            prev[c] = static_cast<uint16_t>(v);
-            if (object[v]) Meet(v, c);
-          }
+          const int before = prev[c], after = cur[c];
+          if ((object[before] | object[after]) == 0) continue;
+          if (object[before]) Meet(before, c);
+          if (object[after]) Meet(after, c);
         }
-      } else if (s == 0 || s == N) {
+      } else if (variant == kPlanesCHULL3 || s == 0 || s == N) {
         // The front of the first slice and the back of the last one.
         for (int c = 0; c < W; ++c) {
           const int v = cur[c];
           if (object[v]) Meet(v, c);
-          prev[c] = static_cast<uint16_t>(v);
         }
       } else {
         // Only a change of value begins or ends a run along the pixel's
@@ -166,13 +165,14 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
           if (before != after) {
             if (object[before]) Meet(before, c);
             if (object[after]) Meet(after, c);
-            prev[c] = static_cast<uint16_t>(after);
           }
         }
       }
       GrowChains(r, H, s, msg.chain);
     }
     ClosePlane(T, msg.shrink);
+    // The slice just scanned is the previous one of the next plane.
+    if (s < N) std::swap(current, previous);
   }
 
   free(paths);
