@@ -75,6 +75,12 @@ int ReadImageFile(const char *path, int *width, int *height, int *bitsPerSample,
 char **CheckSliceImages(const char *directory, const char *nameSpec, int *nx, int *ny,
                         int *count, int *bitsPerSample);
 
+// Reads the first image of a TIFF file straight into the first width
+// samples of the first height rows of a frame of ny rows of nx samples, when
+// it fits; returns false, having decoded nothing, when it does not.  Fails
+// as ReadImageFile does.
+bool ReadImageIntoFrame(const char *path, int nx, int ny, ImageRows frame, int *width, int *height);
+
 // Reads one slice into the top-left of a frame of ny rows of nx samples and
 // sets the rest of the frame to 0.
 void ReadSliceImage(const char *path, int nx, int ny, ImageRows rows);

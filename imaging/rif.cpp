@@ -785,8 +785,9 @@ SampleLayout ReadSampleLayout(uint32_t ifd, uint32_t h) {
   return l;
 }
 
-// Every row of the image, decoded strip by strip.
-ImageRows ReadRows(uint32_t ifd, uint32_t w, uint32_t h, uint32_t bits) {
+// Every row of the image, decoded strip by strip, into new rows or, when
+// frame is not null, into the first w samples of frame's rows.
+ImageRows ReadRows(uint32_t ifd, uint32_t w, uint32_t h, uint32_t bits, ImageRows frame) {
   const SampleLayout layout = ReadSampleLayout(ifd, h);
   const StripDecoder *decoder = layout.decoder;
   const uint32_t rowsPerStrip = layout.rowsPerStrip, predictor = layout.predictor;
@@ -798,9 +799,12 @@ ImageRows ReadRows(uint32_t ifd, uint32_t w, uint32_t h, uint32_t bits) {
   // that claims a huge image ends with its strip's message at once.
   const uint64_t rowBytes = (uint64_t{w} * bits + 7) / 8;
   CheckStripsHoldTheImage({decoder, offsets, counts, strips, rowsPerStrip, h, rowBytes});
-  ImageRows image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
-  if (image == nullptr) Error("no allocatable memory for cell.");
-  for (uint32_t j = 0; j < h; ++j) image[j] = NewRow(w);
+  ImageRows image = frame;
+  if (image == nullptr) {
+    image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
+    if (image == nullptr) Error("no allocatable memory for cell.");
+    for (uint32_t j = 0; j < h; ++j) image[j] = NewRow(w);
+  }
 
   // The row buffer outlives the rows and is allocated after them.  It has
   // 64 KiB at least, more than the small gaps of a heap, so that it lies
@@ -850,8 +854,32 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
     if (bitsPerSample != nullptr) *bitsPerSample = static_cast<int>(bits);
   }
   if (description != nullptr) *description = ReadDescription(ifd);
-  if (rows != nullptr) *rows = ReadRows(ifd, w, h, bits);
+  if (rows != nullptr) *rows = ReadRows(ifd, w, h, bits, nullptr);
   return fclose(file);
+}
+
+// The samples straight into a frame of ny rows of nx samples, when the image
+// fits it; otherwise nothing is decoded and false comes back.
+bool ReadInto(const char *path, int nx, int ny, ImageRows frame, int *width, int *height) {
+  Path = path;
+  Open(path);
+  const uint32_t ifd = ReadHeader();
+  const uint32_t w = GetIFD4(ifd, 256, 0);
+  if (w == 0) Error("missing image size.");
+  const uint32_t h = GetIFD4(ifd, 257, 0);
+  if (h == 0) Error("missing image size.");
+  if (w >= 0x80000000u || h >= 0x80000000u) Error("too large image size.");
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  if (*width > nx || *height > ny) {
+    fclose(file);
+    return false;
+  }
+  const uint32_t bits = GetIFD3(ifd, 258, 1);
+  if (bits == 0 || bits > 16) Error("bad bits per sample.");
+  ReadRows(ifd, w, h, bits, frame);
+  fclose(file);
+  return true;
 }
 
 }  // namespace reader
@@ -860,4 +888,8 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
 int ReadImageFile(const char *path, int *width, int *height, int *bitsPerSample, ImageRows *rows,
                   char **description) {
   return reader::Read(path, width, height, bitsPerSample, rows, description);
+}
+
+bool ReadImageIntoFrame(const char *path, int nx, int ny, ImageRows frame, int *width, int *height) {
+  return reader::ReadInto(path, nx, ny, frame, width, height);
 }

@@ -26,16 +26,15 @@ namespace {
 
 void ReadSliceImage(const char *path, int nx, int ny, ImageRows rows) {
   int w, h;
+  if (ReadImageIntoFrame(path, nx, ny, rows, &w, &h)) {
+    const size_t rest = static_cast<size_t>(nx - w) * sizeof **rows;
+    for (int j = 0; j < h; ++j) memset(rows[j] + w, 0, rest);
+    for (int j = h; j < ny; ++j) memset(rows[j], 0, static_cast<size_t>(nx) * sizeof **rows);
+    return;
+  }
+  // A slice larger than the frame is read whole first, so that a fault in
+  // its samples is told before its size.
   ImageRows slice;
   ReadImageFile(path, &w, &h, nullptr, &slice, nullptr);
-  if (w > nx || h > ny) BadImageSize(path);
-  size_t used = static_cast<size_t>(w) * sizeof **rows;
-  size_t rest = static_cast<size_t>(nx - w) * sizeof **rows;
-  for (int j = 0; j < h; ++j) {
-    memcpy(rows[j], slice[j], used);
-    memset(rows[j] + w, 0, rest);
-    free(slice[j]);
-  }
-  for (int j = h; j < ny; ++j) memset(rows[j], 0, static_cast<size_t>(nx) * sizeof **rows);
-  free(slice);
+  BadImageSize(path);
 }

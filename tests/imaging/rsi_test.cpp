@@ -117,6 +117,51 @@ TEST(SliceRead, SliceLargerThanTheFrameEndsTheRun) {
   }
 }
 
+// A slice too large for the frame whose samples are faulty too: the fault of
+// the samples is told, as a whole read finds it before the size is compared;
+// one that fits is decoded with its warnings and its rest of frame cleared.
+TEST(SliceRead, FaultsOfTheSamplesComeBeforeTheSize) {
+  TempDir tmp;
+  struct Case {
+    const char *what;
+    uint32_t width;
+    const char *err;
+    int status;
+  };
+  const Case cases[] = {
+      {"too large, strip short", 11, " : too few codes.\n", 1},
+      {"fits, strip long", 3, " : too many codes (warning).\n", 0},
+  };
+  for (const Case &c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::string path = tmp / "s.tif";
+    testcommon::TiffBuilder b;
+    const uint32_t rowBytes = c.width;
+    // Short for the wide slice (one byte missing), one byte too many for the narrow one.
+    const uint32_t strip = b.Blob(std::string(c.status == 1 ? 2 * rowBytes - 1 : 2 * rowBytes + 1, '\5'));
+    b.Long(256, c.width);
+    b.Long(257, 2);
+    b.Short(258, 8);
+    b.Short(262, 1);
+    b.Long(273, strip);
+    b.Long(279, c.status == 1 ? 2 * rowBytes - 1 : 2 * rowBytes + 1);
+    testcommon::WriteFile(path, b.Finish());
+    RunResult r = RunFunction([&] {
+      Frame frame(10, 4, 9);
+      ReadSliceImage(path.c_str(), frame.nx, frame.ny, frame.rows.data());
+      int fives = 0, zeros = 0, others = 0;
+      for (uint16_t *row : frame.rows)
+        for (int x = 0; x < frame.nx; ++x) ++(row[x] == 5 ? fives : row[x] == 0 ? zeros : others);
+      printf("%d %d %d\n", fives, zeros, others);
+    });
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.err, path + c.err);
+    if (c.status == 0) {
+      EXPECT_EQ(r.out, "6 34 0\n");
+    }
+  }
+}
+
 TEST(SliceRead, UnreadableSliceEndsWithTheReadersMessage) {
   TempDir tmp;
   std::string path = tmp / "gone.tif";
