@@ -286,10 +286,11 @@ constexpr size_t kDirect = size_t{1} << 18;   // longest request handed out in p
 constexpr size_t kRoom = kLongest + kChunk;   // room one more string needs
 
 // A table entry: the string's length (bits 0-11, 0 for a code that takes the
-// slow path: Clear, EOI, a code not yet defined or one whose string has slid
-// out), prefix code (12-23), first byte (24-31), last byte (32-39) and window
-// index (40-63).  The first byte is at hand so that the next entry does not
-// wait for the string's copy to land before it can read it back.
+// slow path: Clear, EOI or one whose string has slid out), prefix code
+// (12-23), first byte (24-31), last byte (32-39) and window index (40-63).
+// Entries from the next free code on are stale and never looked at.  The
+// first byte is at hand so that the next entry does not wait for the
+// string's copy to land before it can read it back.
 constexpr int kPosShift = 40;
 uint64_t Entry(size_t pos, unsigned first, unsigned length, unsigned head, unsigned tail) {
   return uint64_t{length} | uint64_t{head} << 12 | uint64_t{first} << 24 | uint64_t{tail} << 32 |
@@ -323,9 +324,9 @@ unsigned LZWoldLen;         // length of the previous string
 size_t LZWprev;             // window index of the previous string
 size_t LZWend, LZWnext;     // bytes decoded into LZWout, bytes handed out
 
-// A new table: codes from 258 on take the slow path until defined.
+// A new table: codes from 258 on are undefined again; what their entries
+// still hold is never read before they are defined anew.
 void LZWReset() {
-  memset(LZWTab + 258, 0, (LZWfree - 258) * sizeof *LZWTab);
   LZWfree = 258;
   LZWlen = 9;
   LZWlimit = 511;
@@ -468,21 +469,13 @@ void LZWRunAs(size_t target) {
   uint64_t pending = Entry(LZWprev, base[LZWprev], LZWoldLen + 1, LZWold, 0);
   size_t end = LZWend;
   const size_t stop = target < kWindow - kRoom ? target : kWindow - kRoom;
-  while (end < stop) {
-    if (count < 12) {
-      if (inStop - in < 8) break;
-      uint64_t v = Load64(in);
-      if (reversed) v = ReverseBits(v);
-      bits |= v >> count;
-      const unsigned k = static_cast<unsigned>(63 - count) >> 3;
-      in += k;
-      count += static_cast<int>(8 * k);
-      bits &= ~uint64_t{0} << (64 - count);
-    }
+  // One known code; false where the run has to stop in front of it or after it.
+  const auto step = [&]() {
     const unsigned code = static_cast<unsigned>(bits >> shift);
+    if (code >= next) return false;
     const uint64_t e = LZWTab[code];
     const unsigned length = LengthOf(e);
-    if (length == 0) break;
+    if (length == 0) return false;
     bits <<= len;
     count -= static_cast<int>(len);
     CopyString(base + end, base + PosOf(e), length);
@@ -490,9 +483,26 @@ void LZWRunAs(size_t target) {
     pending = (static_cast<uint64_t>(end) << kPosShift | (e & kFirstLength)) + 1 + (uint64_t{code} << 12);
     end += length;
     if (++next == limit) {
-      if (len == 12) break;
+      if (len == 12) return false;
       LZWGrow(len, limit);
       shift = 64 - len;
+    }
+    return end < stop;
+  };
+  // A refill leaves at least 56 bits, enough for four codes without a look
+  // at the count; near the end of the buffer or the strip, one at a time.
+  while (end < stop) {
+    if (inStop - in >= 8) {
+      uint64_t v = Load64(in);
+      if (reversed) v = ReverseBits(v);
+      bits |= v >> count;
+      const unsigned k = static_cast<unsigned>(63 - count) >> 3;
+      in += k;
+      count += static_cast<int>(8 * k);
+      bits &= ~uint64_t{0} << (64 - count);
+      if (!step() || !step() || !step() || !step()) break;
+    } else if (count < 12 || !step()) {
+      break;
     }
   }
   LZWbits = bits;
