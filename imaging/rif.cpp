@@ -280,20 +280,27 @@ constexpr size_t kLongest = 3839;  // code 4095 after 3838 one-byte extensions o
 constexpr size_t kChunk = 16;
 constexpr size_t kLiterals = 256 + kChunk;  // window index of the first decoded byte
 constexpr size_t kWindow = kLiterals + (size_t{1} << 20);
+static_assert(kWindow <= size_t{1} << 24, "window indices take 24 bits of a table entry");
 constexpr size_t kKeep = size_t{1} << 16;     // bytes kept behind when the window slides
 constexpr size_t kDirect = size_t{1} << 18;   // longest request handed out in place
 constexpr size_t kRoom = kLongest + kChunk;   // room one more string needs
 
-// A table entry: the string's window index (bits 0-31), length (32-43, 0 for
-// a code that takes the slow path: Clear, EOI, a code not yet defined or one
-// whose string has slid out), prefix code (44-55) and last byte (56-63).
-uint64_t Entry(size_t pos, unsigned length, unsigned head, unsigned tail) {
-  return static_cast<uint64_t>(pos) | uint64_t{length} << 32 | uint64_t{head} << 44 | uint64_t{tail} << 56;
+// A table entry: the string's length (bits 0-11, 0 for a code that takes the
+// slow path: Clear, EOI or one whose string has slid out), prefix code
+// (12-23), first byte (24-31), last byte (32-39) and window index (40-63).
+// Entries from the next free code on are stale and never looked at.  The
+// first byte is at hand so that the next entry does not wait for the
+// string's copy to land before it can read it back.
+constexpr int kPosShift = 40;
+uint64_t Entry(size_t pos, unsigned first, unsigned length, unsigned head, unsigned tail) {
+  return uint64_t{length} | uint64_t{head} << 12 | uint64_t{first} << 24 | uint64_t{tail} << 32 |
+         static_cast<uint64_t>(pos) << kPosShift;
 }
-uint32_t PosOf(uint64_t e) { return static_cast<uint32_t>(e); }
-unsigned LengthOf(uint64_t e) { return static_cast<unsigned>(e >> 32) & 0xFFF; }
-unsigned HeadOf(uint64_t e) { return static_cast<unsigned>(e >> 44) & 0xFFF; }
-unsigned TailOf(uint64_t e) { return static_cast<unsigned>(e >> 56); }
+size_t PosOf(uint64_t e) { return static_cast<size_t>(e >> kPosShift); }
+unsigned LengthOf(uint64_t e) { return static_cast<unsigned>(e) & 0xFFF; }
+unsigned HeadOf(uint64_t e) { return static_cast<unsigned>(e >> 12) & 0xFFF; }
+unsigned FirstOf(uint64_t e) { return static_cast<unsigned>(e >> 24) & 0xFF; }
+unsigned TailOf(uint64_t e) { return static_cast<unsigned>(e >> 32) & 0xFF; }
 
 unsigned char LZWout[kWindow];
 uint64_t LZWTab[kCodes];
@@ -302,7 +309,7 @@ struct LZWLiterals {
   LZWLiterals() {
     for (unsigned c = 0; c < 256; ++c) {
       LZWout[c] = static_cast<unsigned char>(c);
-      LZWTab[c] = Entry(c, 1, 0, c);
+      LZWTab[c] = Entry(c, c, 1, 0, c);
     }
   }
 };
@@ -317,9 +324,9 @@ unsigned LZWoldLen;         // length of the previous string
 size_t LZWprev;             // window index of the previous string
 size_t LZWend, LZWnext;     // bytes decoded into LZWout, bytes handed out
 
-// A new table: codes from 258 on take the slow path until defined.
+// A new table: codes from 258 on are undefined again; what their entries
+// still hold is never read before they are defined anew.
 void LZWReset() {
-  memset(LZWTab + 258, 0, (LZWfree - 258) * sizeof *LZWTab);
   LZWfree = 258;
   LZWlen = 9;
   LZWlimit = 511;
@@ -416,10 +423,10 @@ void LZWStep() {
       CopyString(out, LZWout + PosOf(e), length);
     } else {
       length = LZWExpand(code, out);
-      LZWTab[code] = Entry(LZWend, length, HeadOf(e), TailOf(e));
+      LZWTab[code] = Entry(LZWend, FirstOf(e), length, HeadOf(e), TailOf(e));
     }
   }
-  LZWTab[LZWfree] = Entry(LZWprev, LZWoldLen + 1, LZWold, *out);
+  LZWTab[LZWfree] = Entry(LZWprev, LZWout[LZWprev], LZWoldLen + 1, LZWold, *out);
   if (++LZWfree == LZWlimit && LZWlen < 12) LZWGrow(LZWlen, LZWlimit);
   LZWold = code;
   LZWoldLen = length;
@@ -446,59 +453,77 @@ uint64_t ReverseBits(uint64_t v) {
 // Decodes known codes until the window holds target bytes or has no room for
 // another string; leaves everything else (Clear, EOI, the code being defined,
 // bad codes, a full table, the last bytes of the buffer or of the strip) to
-// LZWStep.
-void LZWRun(size_t target) {
-  if (LZWold == kClear || LZWfree == kCodes) return;
+// LZWStep.  The entry the next code will define is kept built but for its last
+// byte: it takes the current string's window index, first byte and length
+// (plus one) straight from the current code's entry.
+template <bool reversed>
+void LZWRunAs(size_t target) {
+  constexpr uint64_t kFirstLength = uint64_t{0xFF} << 24 | 0xFFF;
   uint64_t bits = LZWbits;
   int count = LZWcount;
-  size_t pos = inpos;
-  uint32_t left = bytes;
-  unsigned next = LZWfree, len = LZWlen, limit = LZWlimit, old = LZWold, oldLen = LZWoldLen;
-  size_t prev = LZWprev;
+  const unsigned char *in = inbuf + inpos;
+  const unsigned char *const in0 = in;
+  const unsigned char *const inStop = in + (inlen - inpos < bytes ? inlen - inpos : bytes);
+  unsigned next = LZWfree, len = LZWlen, limit = LZWlimit, shift = 64 - len;
   unsigned char *const base = LZWout;
-  unsigned char *out = base + LZWend;
-  const unsigned char *const stop = base + (target < kWindow - kRoom ? target : kWindow - kRoom);
-  const bool reversed = byte != tables.bitN;
-  while (out < stop) {
-    if (count < 12) {
-      if (inlen - pos < 8 || left < 8) break;
-      uint64_t v = Load64(inbuf + pos);
+  uint64_t pending = Entry(LZWprev, base[LZWprev], LZWoldLen + 1, LZWold, 0);
+  size_t end = LZWend;
+  const size_t stop = target < kWindow - kRoom ? target : kWindow - kRoom;
+  // One known code; false where the run has to stop in front of it or after it.
+  const auto step = [&]() {
+    const unsigned code = static_cast<unsigned>(bits >> shift);
+    if (code >= next) return false;
+    const uint64_t e = LZWTab[code];
+    const unsigned length = LengthOf(e);
+    if (length == 0) return false;
+    bits <<= len;
+    count -= static_cast<int>(len);
+    CopyString(base + end, base + PosOf(e), length);
+    LZWTab[next] = pending | (e << 8 & uint64_t{0xFF} << 32);
+    pending = (static_cast<uint64_t>(end) << kPosShift | (e & kFirstLength)) + 1 + (uint64_t{code} << 12);
+    end += length;
+    if (++next == limit) {
+      if (len == 12) return false;
+      LZWGrow(len, limit);
+      shift = 64 - len;
+    }
+    return end < stop;
+  };
+  // A refill leaves at least 56 bits, enough for four codes without a look
+  // at the count; near the end of the buffer or the strip, one at a time.
+  while (end < stop) {
+    if (inStop - in >= 8) {
+      uint64_t v = Load64(in);
       if (reversed) v = ReverseBits(v);
       bits |= v >> count;
       const unsigned k = static_cast<unsigned>(63 - count) >> 3;
-      pos += k;
-      left -= k;
+      in += k;
       count += static_cast<int>(8 * k);
       bits &= ~uint64_t{0} << (64 - count);
-    }
-    const unsigned code = static_cast<unsigned>(bits >> (64 - len));
-    const uint64_t e = LZWTab[code];
-    const unsigned length = LengthOf(e);
-    if (length == 0) break;
-    bits <<= len;
-    count -= static_cast<int>(len);
-    CopyString(out, base + PosOf(e), length);
-    LZWTab[next] = Entry(prev, oldLen + 1, old, *out);
-    old = code;
-    oldLen = length;
-    prev = static_cast<size_t>(out - base);
-    out += length;
-    if (++next == limit) {
-      if (len == 12) break;
-      LZWGrow(len, limit);
+      if (!step() || !step() || !step() || !step()) break;
+    } else if (count < 12 || !step()) {
+      break;
     }
   }
   LZWbits = bits;
   LZWcount = count;
-  inpos = pos;
-  bytes = left;
+  inpos = static_cast<size_t>(in - inbuf);
+  bytes -= static_cast<uint32_t>(in - in0);
   LZWfree = next;
   LZWlen = len;
   LZWlimit = limit;
-  LZWold = old;
-  LZWoldLen = oldLen;
-  LZWprev = prev;
-  LZWend = static_cast<size_t>(out - base);
+  LZWold = HeadOf(pending);
+  LZWoldLen = LengthOf(pending) - 1;
+  LZWprev = PosOf(pending);
+  LZWend = end;
+}
+
+void LZWRun(size_t target) {
+  if (LZWold == kClear || LZWfree == kCodes) return;
+  if (byte != tables.bitN)
+    LZWRunAs<true>(target);
+  else
+    LZWRunAs<false>(target);
 }
 
 // Keeps the bytes not yet handed out and the latest kKeep bytes; the strings
@@ -511,7 +536,7 @@ void LZWSlide() {
   for (unsigned c = 258; c < LZWfree; ++c) {
     const uint64_t e = LZWTab[c];
     if (LengthOf(e) == 0) continue;
-    LZWTab[c] = PosOf(e) >= from ? e - delta : e & ~(uint64_t{0xFFF} << 32);
+    LZWTab[c] = PosOf(e) >= from ? e - (static_cast<uint64_t>(delta) << kPosShift) : e & ~uint64_t{0xFFF};
   }
   LZWprev -= delta;
   LZWend -= delta;

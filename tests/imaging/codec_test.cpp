@@ -578,4 +578,35 @@ TEST(LzwStrips, StringLengthsAroundTheCopyChunkAtEveryBitPhase) {
       }
 }
 
+// After a mid-strip Clear, codes the previous table defined are undefined
+// again, also where they come with many codes still to follow: the code
+// being defined is the previous string and its first byte, and one above it
+// is fatal.
+TEST(LzwStrips, CodesOfTheTableBeforeAClear) {
+  std::vector<Code> before = {{256}};
+  std::vector<uint16_t> samples;
+  for (unsigned v = 1; v <= 10; ++v) {
+    before.push_back({v});
+    samples.push_back(static_cast<uint16_t>(v));
+  }
+  before.insert(before.end(), {{256}, {5}, {6}});
+  samples.insert(samples.end(), {5, 6});
+  std::vector<Code> after;
+  for (unsigned v = 40; v < 50; ++v) after.push_back({v});
+  after.push_back({257});
+  std::vector<uint16_t> defined = samples;
+  defined.insert(defined.end(), {6, 6});
+  for (unsigned v = 40; v < 50; ++v) defined.push_back(static_cast<uint16_t>(v));
+  const int width = static_cast<int>(defined.size());
+  for (int fill : {1, 2}) {
+    const std::string beingDefined = PackLZW(Concat(Concat(before, {{259}}), after));
+    const std::string above = PackLZW(Concat(Concat(before, {{261}}), after));
+    const StripCase cases[] = {
+        {"code being defined", 5, width, 1, 0, {fill == 2 ? Reversed(beingDefined) : beingDefined}, defined, {}, fill},
+        {"code above it", 5, width, 1, 0, {fill == 2 ? Reversed(above) : above}, {}, {"LZW bad code."}, fill},
+    };
+    for (const StripCase &c : cases) CheckStrips(c);
+  }
+}
+
 }  // namespace
