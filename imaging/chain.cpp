@@ -57,7 +57,7 @@ int MergeChainPair(const CornerChainPair &pair, int z, int *X, int *Y, int *Z) {
       Y[n] = pair.RY[j];
       ++j;
     }
-    if (Z != nullptr) Z[n] = z;
+    Z[n] = z;
     ++n;
   }
   return n;

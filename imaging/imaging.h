@@ -42,8 +42,8 @@ inline void ClearChainPair(CornerChainPair &pair) { pair.lastL = pair.lastR = -1
 bool AddChainRow(CornerChainPair &pair, int r, int first, int last);
 
 // Writes the vertices of both chains by ascending y, the left vertex first
-// where both have one at the same y, as (LX, LY) and (1 - RX, RY), to X, Y,
-// and Z = z when Z is not null.  Returns their number (0 for an empty pair).
+// where both have one at the same y, as (LX, LY, z) and (1 - RX, RY, z), to
+// X, Y, Z.  Returns their number (0 for an empty pair).
 int MergeChainPair(const CornerChainPair &pair, int z, int *X, int *Y, int *Z);
 
 // The root of label in a union-find table of labels (an entry of 0 means

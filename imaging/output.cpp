@@ -5,12 +5,10 @@
 // renamed over it only once every byte has reached the file and the file is
 // closed.  A run that fails before that removes the temporary, so it leaves
 // neither a half-written file nor a damaged earlier result of the same name.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>

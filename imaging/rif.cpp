@@ -858,6 +858,22 @@ ImageRows ReadRows(uint32_t ifd, uint32_t w, uint32_t h, uint32_t bits, ImageRow
   return image;
 }
 
+// The image size, checked.
+void ReadSize(uint32_t ifd, uint32_t *w, uint32_t *h) {
+  *w = GetIFD4(ifd, 256, 0);
+  if (*w == 0) Error("missing image size.");
+  *h = GetIFD4(ifd, 257, 0);
+  if (*h == 0) Error("missing image size.");
+  if (*w >= 0x80000000u || *h >= 0x80000000u) Error("too large image size.");
+}
+
+// The bits per sample, checked.
+uint32_t ReadBits(uint32_t ifd) {
+  const uint32_t bits = GetIFD3(ifd, 258, 1);
+  if (bits == 0 || bits > 16) Error("bad bits per sample.");
+  return bits;
+}
+
 int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRows *rows,
          char **description) {
   Path = path;
@@ -865,17 +881,12 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
   const uint32_t ifd = ReadHeader();
   uint32_t w = 0, h = 0, bits = 0;
   if (width != nullptr || height != nullptr || rows != nullptr) {
-    w = GetIFD4(ifd, 256, 0);
-    if (w == 0) Error("missing image size.");
-    h = GetIFD4(ifd, 257, 0);
-    if (h == 0) Error("missing image size.");
-    if (w >= 0x80000000u || h >= 0x80000000u) Error("too large image size.");
+    ReadSize(ifd, &w, &h);
     if (width != nullptr) *width = static_cast<int>(w);
     if (height != nullptr) *height = static_cast<int>(h);
   }
   if (bitsPerSample != nullptr || rows != nullptr) {
-    bits = GetIFD3(ifd, 258, 1);
-    if (bits == 0 || bits > 16) Error("bad bits per sample.");
+    bits = ReadBits(ifd);
     if (bitsPerSample != nullptr) *bitsPerSample = static_cast<int>(bits);
   }
   if (description != nullptr) *description = ReadDescription(ifd);
@@ -889,20 +900,15 @@ bool ReadInto(const char *path, int nx, int ny, ImageRows frame, int *width, int
   Path = path;
   Open(path);
   const uint32_t ifd = ReadHeader();
-  const uint32_t w = GetIFD4(ifd, 256, 0);
-  if (w == 0) Error("missing image size.");
-  const uint32_t h = GetIFD4(ifd, 257, 0);
-  if (h == 0) Error("missing image size.");
-  if (w >= 0x80000000u || h >= 0x80000000u) Error("too large image size.");
+  uint32_t w, h;
+  ReadSize(ifd, &w, &h);
   *width = static_cast<int>(w);
   *height = static_cast<int>(h);
   if (*width > nx || *height > ny) {
     fclose(file);
     return false;
   }
-  const uint32_t bits = GetIFD3(ifd, 258, 1);
-  if (bits == 0 || bits > 16) Error("bad bits per sample.");
-  ReadRows(ifd, w, h, bits, frame);
+  ReadRows(ifd, w, h, ReadBits(ifd), frame);
   fclose(file);
   return true;
 }
