@@ -356,38 +356,36 @@ inline int Orient2(int pi, int pj, int pk, int qi, int qj, int qk) {
   return (t > 0) - (t < 0);
 }
 
-// The perturbed orientation of four points already in ascending key order,
-// before the parity of that order is applied.
-inline int SortedOrientation(const int s[4], CHULL3_Vec X, CHULL3_Vec Y,
-                             CHULL3_Vec Z) {
+// The sign of the orientation determinant of a, b, c, d when every
+// coordinate difference from a is narrow (exact in 64 bits); sets narrow to
+// false and returns 0 when one is not.
+inline int NarrowSign(int a, int b, int c, int d, CHULL3_Vec X, CHULL3_Vec Y,
+                      CHULL3_Vec Z, bool& narrow) {
+  const int xa = X(a), ya = Y(a), za = Z(a);
+  const int x1 = X(b) - xa, x2 = X(c) - xa, x3 = X(d) - xa;
+  const int y1 = Y(b) - ya, y2 = Y(c) - ya, y3 = Y(d) - ya;
+  const int z1 = Z(b) - za, z2 = Z(c) - za, z3 = Z(d) - za;
+  auto mag = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v); };
+  const unsigned widest = mag(x1) | mag(x2) | mag(x3) | mag(y1) | mag(y2) |
+                          mag(y3) | mag(z1) | mag(z2) | mag(z3);
+  narrow = widest <= unsigned{kNarrowDiff};
+  if (!narrow) return 0;
+  const int64_t det = (int64_t{y2} * z3 - int64_t{y3} * z2) * x1 +
+                      (int64_t{y3} * z1 - int64_t{y1} * z3) * x2 +
+                      (int64_t{y1} * z2 - int64_t{y2} * z1) * x3;
+  return (det > 0) - (det < 0);
+}
+
+// The perturbation of four points in ascending key order whose determinant
+// is zero: the coefficients of the perturbed determinant, in decreasing
+// order of their infinitesimal weight; the first non-zero one decides.
+// Each is a 2 x 2 orientation (JSD1SS) or a difference (JSD1S) of the
+// coordinates.
+inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   const int a = s[0], b = s[1], c = s[2], d = s[3];
   const int xa = X(a), xb = X(b), xc = X(c), xd = X(d);
   const int ya = Y(a), yb = Y(b), yc = Y(c), yd = Y(d);
   const int za = Z(a), zb = Z(b), zc = Z(c), zd = Z(d);
-  const int x1 = xb - xa, x2 = xc - xa, x3 = xd - xa;
-  const int y1 = yb - ya, y2 = yc - ya, y3 = yd - ya;
-  const int z1 = zb - za, z2 = zc - za, z3 = zd - za;
-  auto mag = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v); };
-  const unsigned widest = mag(x1) | mag(x2) | mag(x3) | mag(y1) | mag(y2) |
-                          mag(y3) | mag(z1) | mag(z2) | mag(z3);
-  if (widest <= unsigned{kNarrowDiff}) {
-    // Exact in 64 bits, so the floating filter has nothing to save.
-    const int64_t det = (int64_t{y2} * z3 - int64_t{y3} * z2) * x1 +
-                        (int64_t{y3} * z1 - int64_t{y1} * z3) * x2 +
-                        (int64_t{y1} * z2 - int64_t{y2} * z1) * x3;
-    if (det != 0) return det > 0 ? 1 : -1;
-  } else {
-    int r;
-    SFILT(s, X, Y, Z, r);
-    if (r != 0) return r;
-    r = JD1SSS(s, X, Y, Z);
-    if (r != 0) return r;
-  }
-
-  // The perturbation: the coefficients of the perturbed determinant, in
-  // decreasing order of their infinitesimal weight; the first non-zero one
-  // decides.  Each is a 2 x 2 orientation (JSD1SS) or a difference (JSD1S)
-  // of the coordinates loaded above.
   auto sign = [](int v) { return (v > 0) - (v < 0); };
   int r;
   if ((r = -Orient2(yb, yc, yd, zb, zc, zd)) != 0) return r;
@@ -408,9 +406,22 @@ inline int SortedOrientation(const int s[4], CHULL3_Vec X, CHULL3_Vec Y,
 
 inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
                        CHULL3_Vec Z, CHULL3_Vec NAME) {
+  // The determinant changes sign with every exchange of two points, so
+  // unless it is zero its sign in the given order is the sorted sign times
+  // the parity of the sort, and the points need no sorting.
+  bool narrow;
+  const int r = NarrowSign(IP[0], IP[1], IP[2], IP[3], X, Y, Z, narrow);
+  if (r != 0) return r;
   int s[4];
   const int parity = SortFour(IP, NAME, s);
-  return parity * SortedOrientation(s, X, Y, Z);
+  if (!narrow) {
+    // Wide differences: the floating filter, then the exact sign.
+    int w;
+    SFILT(s, X, Y, Z, w);
+    if (w == 0) w = JD1SSS(s, X, Y, Z);
+    if (w != 0) return parity * w;
+  }
+  return parity * Perturbed(s, X, Y, Z);
 }
 
 // The orientation of face f's plane against point p (+1: p outside).
