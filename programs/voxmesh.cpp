@@ -44,6 +44,7 @@ void KeepPlane(const CornerChainPair &c, PlanePoints &plane) {
 // to mask[s % 2], and a plane between two slices is the union of both masks.
 // Returns their total number.
 uint64_t CollectPlanes(char **paths, int nx, int ny, int N, PlanePoints *planes) {
+  const SampleSpan span = SelectedSpan(table);
   size_t pixels;
   if (__builtin_mul_overflow(static_cast<size_t>(nx), static_cast<size_t>(ny), &pixels)) Error(kMemory);
   unsigned char *mask[2] = {AllocateArray<unsigned char>(pixels), AllocateArray<unsigned char>(pixels)};
@@ -59,7 +60,7 @@ uint64_t CollectPlanes(char **paths, int nx, int ny, int N, PlanePoints *planes)
     if (s < N) {
       ReadSliceImage(paths[s], nx, ny, frame);
       unsigned char *m = mask[s % 2];
-      for (size_t k = 0; k < pixels; ++k) m[k] = table[samples[k]] != 0;
+      for (int r = 0; r < ny; ++r) SelectRow(frame[r], nx, table, span, m + static_cast<size_t>(r) * nx);
       front = s == 0 ? m : mask[(s + 1) % 2];
       back = m;
     } else {

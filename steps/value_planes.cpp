@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "imaging.h"
+#include "sample_span.h"
 
 namespace {
 
@@ -122,6 +123,7 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
   int H = 0, N = 0;
   char **paths = CheckSliceImages(directory, nameFile, &W, &H, &N, nullptr);
   RangeList(rangeList, 65535, object);
+  const SampleSpan span = SelectedSpan(object);
 
   ImageRows current = NewFrame(W, H, msg.image);
   ImageRows previous = NewFrame(W, H, msg.image);
@@ -144,29 +146,40 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
     for (int r = 0; r < H; ++r) {
       // Behind the last slice the last slice itself, in the previous frame.
       const uint16_t *prev = previous[r], *cur = s < N ? current[r] : prev;
+      // A block where neither slice holds a sample in the span has nothing
+      // selected, and so nothing to meet.
+      const auto eitherMayHold = [&](int c) { return BlockPairMayHold(prev + c, cur + c, span); };
       if (variant == kPlanesCHULL3 && s > 0 && s < N) {
-        for (int c = 0; c < W; ++c) {
-          const int before = prev[c], after = cur[c];
-          if ((object[before] | object[after]) == 0) continue;
-          if (object[before]) Meet(before, c);
-          if (object[after]) Meet(after, c);
-        }
-      } else if (variant == kPlanesCHULL3 || s == 0 || s == N) {
-        // The front of the first slice and the back of the last one.
-        for (int c = 0; c < W; ++c) {
-          const int v = cur[c];
-          if (object[v]) Meet(v, c);
-        }
-      } else {
-        // Only a change of value begins or ends a run along the pixel's
-        // column of slices.
-        for (int c = 0; c < W; ++c) {
-          const int before = prev[c], after = cur[c];
-          if (before != after) {
+        ScanCandidateBlocks(W, eitherMayHold, [&](int from, int to) {
+          for (int c = from; c < to; ++c) {
+            const int before = prev[c], after = cur[c];
+            if ((object[before] | object[after]) == 0) continue;
             if (object[before]) Meet(before, c);
             if (object[after]) Meet(after, c);
           }
-        }
+        });
+      } else if (variant == kPlanesCHULL3 || s == 0 || s == N) {
+        // The front of the first slice and the back of the last one.
+        ScanCandidateBlocks(
+            W, [&](int c) { return BlockMayHold(cur + c, span); },
+            [&](int from, int to) {
+              for (int c = from; c < to; ++c) {
+                const int v = cur[c];
+                if (object[v]) Meet(v, c);
+              }
+            });
+      } else {
+        // Only a change of value begins or ends a run along the pixel's
+        // column of slices.
+        ScanCandidateBlocks(W, eitherMayHold, [&](int from, int to) {
+          for (int c = from; c < to; ++c) {
+            const int before = prev[c], after = cur[c];
+            if (before != after) {
+              if (object[before]) Meet(before, c);
+              if (object[after]) Meet(after, c);
+            }
+          }
+        });
       }
       GrowChains(r, H, s, msg.chain);
     }

@@ -3,12 +3,14 @@
 #include <climits>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 
 #include "allocation.h"
 #include "hull_faces.h"
 #include "imaging.h"
 #include "plane_scan.h"
 #include "point_hull.h"
+#include "sample_span.h"
 
 namespace {
 
@@ -34,29 +36,17 @@ void MergePlane(const CornerChainPair &c, int z, Points &p) {
 }
 
 // The plane in front of a slice just read into frame: its rows are the union
-// of the previous slice (mask) and this one; the mask takes this slice's
-// selection in the same pass.
-void ScanSlice(CornerChainPair &c, ImageRows frame, unsigned char *mask, int nx, int ny) {
+// of the previous slice (mask) and this one (selected into row, nx bytes);
+// then the mask takes this slice's selection.
+void ScanSlice(CornerChainPair &c, ImageRows frame, unsigned char *mask, unsigned char *row,
+               int nx, int ny, SampleSpan span) {
   ClearChainPair(c);
   for (int r = 0; r < ny; ++r) {
-    const uint16_t *row = frame[r];
     unsigned char *m = mask + static_cast<size_t>(r) * nx;
-    int col = 0, x0 = -1, x1 = -1;
-    for (; col < nx; ++col) {
-      const unsigned char s = table[row[col]] != 0;
-      const unsigned char in = m[col] | s;
-      m[col] = s;
-      if (in) {
-        x0 = x1 = col;
-        break;
-      }
-    }
-    for (++col; col < nx; ++col) {
-      const unsigned char s = table[row[col]] != 0;
-      if (m[col] | s) x1 = col;
-      m[col] = s;
-    }
-    if (x0 >= 0) AddChainRow(c, r, x0, x1);
+    SelectRow(frame[r], nx, table, span, row);
+    int x0, x1;
+    if (RowUnionExtent(m, row, nx, x0, x1)) AddChainRow(c, r, x0, x1);
+    memcpy(m, row, static_cast<size_t>(nx));
   }
 }
 
@@ -66,9 +56,12 @@ CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const c
   int nx, ny, N;
   char **paths = CheckSliceImages(directory, nameFile, &nx, &ny, &N, nullptr);
   RangeList(rangeList, 65535, table);
+  const SampleSpan span = SelectedSpan(table);
 
   const size_t pixels = Product(static_cast<size_t>(nx), static_cast<size_t>(ny));
   unsigned char *mask = static_cast<unsigned char *>(Allocate(pixels, 1, kPointsMemory));
+  unsigned char *selection =
+      static_cast<unsigned char *>(Allocate(static_cast<size_t>(nx), 1, kPointsMemory));
   ImageRows frame = static_cast<ImageRows>(Allocate(static_cast<size_t>(ny), sizeof(uint16_t *),
                                                     kPointsMemory));
   uint16_t *samples = static_cast<uint16_t *>(Allocate(pixels, sizeof(uint16_t), kPointsMemory));
@@ -86,7 +79,7 @@ CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const c
 
   for (int s = 0; s < N; ++s) {
     ReadSliceImage(paths[s], nx, ny, frame);
-    ScanSlice(chains, frame, mask, nx, ny);
+    ScanSlice(chains, frame, mask, selection, nx, ny, span);
     MergePlane(chains, s, p);
   }
   ScanMaskPair(chains, mask, mask, nx, ny);
@@ -96,6 +89,7 @@ CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const c
   FreePlaneChains(chains);
   free(samples);
   free(frame);
+  free(selection);
   free(mask);
 
   return HullOfPoints(p.X, p.Y, p.Z, p.NOFP, kHullMemory).args;

@@ -3,6 +3,7 @@
 // two engine families receive.
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -192,6 +193,34 @@ TEST(Planes, NothingSelectedGivesNoRecords) {
         ASSERT_EQ(Table()[v].first, nullptr);
         ASSERT_EQ(Table()[v].tail, &Table()[v].first);
       }
+    }
+  }
+}
+
+// The scan skips blocks of samples outside the span of the selected values,
+// so a value's records must not depend on what else the range selects: its
+// own span, a sparse list about it or every value.  Rows of 37 samples end
+// in a part block; the samples sit near the ends of the sample range and of
+// each span, mostly on background so that whole blocks are empty.
+TEST(Planes, RecordsDoNotDependOnTheRestOfTheRange) {
+  const uint16_t values[] = {1, 2, 200, 201, 300, 65534, 65535};
+  Volume v(37, 4, 3);
+  std::mt19937 rng(3);
+  std::uniform_int_distribution<int> pick(0, 6), odds(0, 19);
+  for (uint16_t &s : v.samples) s = odds(rng) == 0 ? values[pick(rng)] : 0;
+  for (int i = 0; i < 7; ++i) v.at(5 * i + 3, i % 4, i % 3) = values[i];
+  TempDir dir;
+  const std::string names = stackfixture::WriteStack(dir, v);
+  for (PlaneVariant variant : {kPlanesCHULL3, kPlanesCH3D}) {
+    std::vector<std::vector<Rec>> every;
+    ASSERT_GT(Collect(dir, names, "0-", variant), 0);
+    for (uint16_t value : values) every.push_back(Records(Table()[value]));
+    ASSERT_GT(Collect(dir, names, "1,201-300,65535", variant), 0);
+    for (int i : {0, 3, 4, 6}) EXPECT_EQ(Records(Table()[values[i]]), every[i]) << "value " << values[i];
+    for (int i = 0; i < 7; ++i) {
+      const std::string one = std::to_string(values[i]);
+      ASSERT_GT(Collect(dir, names, one.c_str(), variant), 0);
+      EXPECT_EQ(Records(Table()[values[i]]), every[i]) << "value " << values[i];
     }
   }
 }
