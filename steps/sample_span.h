@@ -91,13 +91,40 @@ inline void SpanBytes(const uint16_t *p, SampleSpan span, unsigned char *out) {
   memcpy(out, &one, sizeof one);
 }
 
-// Calls scan(from, to) over the columns 0 to n - 1 in ascending order: once
-// per block of kSpanBlock columns for which mayHold(from) is true, and once
-// for the columns after the last whole block.
-template <class MayHold, class Scan>
-void ScanCandidateBlocks(int n, MayHold mayHold, Scan scan) {
-  int c = 0;
-  for (; c + kSpanBlock <= n; c += kSpanBlock)
-    if (mayHold(c)) scan(c, c + kSpanBlock);
-  if (c < n) scan(c, n);
+// Blocks of a row of n samples, a part block at its end included.
+inline int SpanBlocks(int n) { return (n + kSpanBlock - 1) / kSpanBlock; }
+
+// flags[b] = 1 when block b of the n samples at row may hold a selected
+// sample, else 0, for the SpanBlocks(n) blocks; a part block at the end is
+// always flagged.
+inline void FlagBlocks(const uint16_t *row, int n, SampleSpan span, unsigned char *flags) {
+  int b = 0;
+  for (; (b + 1) * kSpanBlock <= n; ++b) flags[b] = BlockMayHold(row + b * kSpanBlock, span);
+  if (b * kSpanBlock < n) flags[b] = 1;
+}
+
+// Calls scan(from, to), in ascending order, for the columns of every block
+// of a row of n samples that is flagged in a or in b.  Eight flags at a
+// time are passed over while all are clear.
+template <class Scan>
+void ScanFlaggedBlocks(int n, const unsigned char *a, const unsigned char *b, Scan scan) {
+  const int blocks = SpanBlocks(n);
+  int k = 0;
+  while (k < blocks) {
+    if (k + 8 <= blocks) {
+      uint64_t x, y;
+      memcpy(&x, a + k, sizeof x);
+      memcpy(&y, b + k, sizeof y);
+      if ((x | y) == 0) {
+        k += 8;
+        continue;
+      }
+    }
+    const int end = k + 8 < blocks ? k + 8 : blocks;
+    for (; k < end; ++k) {
+      if ((a[k] | b[k]) == 0) continue;
+      const int from = k * kSpanBlock;
+      scan(from, from + kSpanBlock < n ? from + kSpanBlock : n);
+    }
+  }
 }

@@ -41,8 +41,14 @@ inline void Meet(int v, int c) {
   }
 }
 
-// A frame of ny rows of nx samples: one block with row pointers into it.
-ImageRows NewFrame(int nx, int ny, const char *message) {
+// A frame of ny rows of nx samples, one block with row pointers into it, and
+// its block flags (FlagBlocks), SpanBlocks(nx) per row.
+struct Frame {
+  ImageRows rows;
+  unsigned char *flags;
+};
+
+Frame NewFrame(int nx, int ny, const char *message) {
   const size_t width = static_cast<size_t>(nx), height = static_cast<size_t>(ny);
   // Row 0 always exists so that FreeFrame finds the block.
   ImageRows rows = static_cast<ImageRows>(malloc((height > 0 ? height : 1) * sizeof *rows));
@@ -52,12 +58,16 @@ ImageRows NewFrame(int nx, int ny, const char *message) {
   if (block == nullptr) Error(message);
   rows[0] = block;
   for (size_t r = 1; r < height; ++r) rows[r] = block + r * width;
-  return rows;
+  const size_t blocks = static_cast<size_t>(SpanBlocks(nx));
+  unsigned char *flags = static_cast<unsigned char *>(malloc(blocks * height + 1));
+  if (flags == nullptr) Error(message);
+  return {rows, flags};
 }
 
-void FreeFrame(ImageRows rows) {
-  free(rows[0]);
-  free(rows);
+void FreeFrame(Frame frame) {
+  free(frame.flags);
+  free(frame.rows[0]);
+  free(frame.rows);
 }
 
 // Turns the values met in row r (of a frame of height H) into chain
@@ -125,8 +135,9 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
   RangeList(rangeList, 65535, object);
   const SampleSpan span = SelectedSpan(object);
 
-  ImageRows current = NewFrame(W, H, msg.image);
-  ImageRows previous = NewFrame(W, H, msg.image);
+  Frame current = NewFrame(W, H, msg.image);
+  Frame previous = NewFrame(W, H, msg.image);
+  const size_t blocks = static_cast<size_t>(SpanBlocks(W));
   for (int v = 0; v < kSampleValues; ++v) {
     X1[v] = W;
     L[v] = nullptr;
@@ -139,18 +150,21 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
   // Without slices there is no plane with samples in it.
   for (int s = 0; N > 0 && s <= N; ++s) {
     if (s < N) {
-      ReadSliceImage(paths[s], W, H, current);
+      ReadSliceImage(paths[s], W, H, current.rows);
       free(paths[s]);
       paths[s] = nullptr;
+      for (int r = 0; r < H; ++r) FlagBlocks(current.rows[r], W, span, current.flags + r * blocks);
     }
+    // Behind the last slice the last slice itself, in the previous frame.
+    const Frame &back = s < N ? current : previous;
     for (int r = 0; r < H; ++r) {
-      // Behind the last slice the last slice itself, in the previous frame.
-      const uint16_t *prev = previous[r], *cur = s < N ? current[r] : prev;
+      const uint16_t *prev = previous.rows[r], *cur = back.rows[r];
+      const unsigned char *curFlags = back.flags + r * blocks;
       // A block where neither slice holds a sample in the span has nothing
       // selected, and so nothing to meet.
-      const auto eitherMayHold = [&](int c) { return BlockPairMayHold(prev + c, cur + c, span); };
+      const unsigned char *eitherFlags = s > 0 ? previous.flags + r * blocks : curFlags;
       if (variant == kPlanesCHULL3 && s > 0 && s < N) {
-        ScanCandidateBlocks(W, eitherMayHold, [&](int from, int to) {
+        ScanFlaggedBlocks(W, eitherFlags, curFlags, [&](int from, int to) {
           for (int c = from; c < to; ++c) {
             const int before = prev[c], after = cur[c];
             if ((object[before] | object[after]) == 0) continue;
@@ -160,18 +174,16 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
         });
       } else if (variant == kPlanesCHULL3 || s == 0 || s == N) {
         // The front of the first slice and the back of the last one.
-        ScanCandidateBlocks(
-            W, [&](int c) { return BlockMayHold(cur + c, span); },
-            [&](int from, int to) {
-              for (int c = from; c < to; ++c) {
-                const int v = cur[c];
-                if (object[v]) Meet(v, c);
-              }
-            });
+        ScanFlaggedBlocks(W, curFlags, curFlags, [&](int from, int to) {
+          for (int c = from; c < to; ++c) {
+            const int v = cur[c];
+            if (object[v]) Meet(v, c);
+          }
+        });
       } else {
         // Only a change of value begins or ends a run along the pixel's
         // column of slices.
-        ScanCandidateBlocks(W, eitherMayHold, [&](int from, int to) {
+        ScanFlaggedBlocks(W, eitherFlags, curFlags, [&](int from, int to) {
           for (int c = from; c < to; ++c) {
             const int before = prev[c], after = cur[c];
             if (before != after) {
