@@ -38,16 +38,19 @@ namespace sample_span {
 // baseline vector instructions have: flipping the top bit of both sides
 // turns the unsigned order of the samples' offsets from lo into it.
 typedef int16_t Lanes __attribute__((vector_size(16)));
+typedef uint16_t Offsets __attribute__((vector_size(16)));
 typedef int8_t Bytes __attribute__((vector_size(16)));
 constexpr int kLanes = 8;
 
 // Each lane all ones where the sample lies in the span, else zero.
 inline Lanes InSpan(const uint16_t *p, SampleSpan span) {
-  Lanes v;
+  Offsets v;
   memcpy(&v, p, sizeof v);
-  const int16_t lo = static_cast<int16_t>(span.lo);
+  // Offsets from lo wrap around, as unsigned lanes do.
+  const Offsets flipped = (v - span.lo) ^ static_cast<uint16_t>(0x8000);
+  Lanes offset;
+  memcpy(&offset, &flipped, sizeof offset);
   const int16_t top = static_cast<int16_t>(span.width ^ 0x8000);
-  const Lanes offset = (v - lo) ^ static_cast<int16_t>(-0x8000);
   return static_cast<Lanes>(offset <= top);
 }
 
