@@ -30,12 +30,16 @@ void Warning(const char *text) { fprintf(stderr, "%s : %s (warning).\n", Path, t
 // ---------------------------------------------------------------------------
 // Raw input.  The file is read through one buffer; a seek that lands inside
 // the buffered window costs nothing, which keeps the per-field directory scans
-// cheap.
+// cheap.  The first read after a seek is small and each following one twice
+// as large, up to the whole buffer: a header or a directory takes a page,
+// not the strips around it, while a strip soon comes in large reads.
 
 FILE *file;
 off_t fileSize;
 unsigned char inbuf[1 << 16];
 size_t inpos, inlen;
+constexpr size_t kFirstRead = 4096;
+size_t readSize = kFirstRead;  // bytes the next refill asks for
 off_t inbase;  // file offset of inbuf[0]
 
 // Only a regular file can hold an image.  It is opened without blocking, so
@@ -54,11 +58,17 @@ void Open(const char *path) {
   fileSize = status.st_size;
 }
 
-void Refill() {
+// The next bytes of the file into the buffer; returns how many came.
+size_t ReadBuffer() {
   inbase += static_cast<off_t>(inlen);
   inpos = 0;
-  inlen = fread(inbuf, 1, sizeof inbuf, file);
-  if (inlen == 0) Error("unexpected end of file.");
+  inlen = fread(inbuf, 1, readSize, file);
+  if (readSize < sizeof inbuf) readSize *= 2;
+  return inlen;
+}
+
+void Refill() {
+  if (ReadBuffer() == 0) Error("unexpected end of file.");
 }
 
 void Seek(uint32_t offset) {
@@ -70,6 +80,7 @@ void Seek(uint32_t offset) {
   if (fseeko(file, target, SEEK_SET) != 0) Error("unexpected end of file.");
   inbase = target;
   inpos = inlen = 0;
+  readSize = kFirstRead;
 }
 
 unsigned GetChar() {
@@ -104,12 +115,7 @@ void GetBlock(unsigned char *dst, size_t n) {
 size_t TryGetBlock(unsigned char *dst, size_t n) {
   size_t done = 0;
   while (done < n) {
-    if (inpos == inlen) {
-      inbase += static_cast<off_t>(inlen);
-      inpos = 0;
-      inlen = fread(inbuf, 1, sizeof inbuf, file);
-      if (inlen == 0) break;
-    }
+    if (inpos == inlen && ReadBuffer() == 0) break;
     size_t k = inlen - inpos < n - done ? inlen - inpos : n - done;
     memcpy(dst + done, inbuf + inpos, k);
     inpos += k;
@@ -748,6 +754,7 @@ uint16_t *NewRow(uint32_t width) {
 uint32_t ReadHeader() {
   inpos = inlen = 0;
   inbase = 0;
+  readSize = kFirstRead;
   byte = tables.bitN;
   unsigned order = GetChar();
   if (order == 'I') {
