@@ -478,10 +478,11 @@ void LZWRunAs(size_t target) {
   // One known code; false where the run has to stop in front of it or after it.
   const auto step = [&]() {
     const unsigned code = static_cast<unsigned>(bits >> shift);
-    if (code >= next) return false;
+    // Every code of the width indexes the table, so the entry can be loaded
+    // before the code is known to be defined; one branch leaves for both.
     const uint64_t e = LZWTab[code];
     const unsigned length = LengthOf(e);
-    if (length == 0) return false;
+    if ((code >= next) | (length == 0)) return false;
     bits <<= len;
     count -= static_cast<int>(len);
     CopyString(base + end, base + PosOf(e), length);
