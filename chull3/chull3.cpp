@@ -412,6 +412,18 @@ inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
   bool narrow;
   const int r = NarrowSign(IP[0], IP[1], IP[2], IP[3], X, Y, Z, narrow);
   if (r != 0) return r;
+  if (narrow) {
+    // The leading coefficient of the perturbation is the y-z orientation of
+    // the three points after the one with the smallest key (the first of
+    // them when keys are equal, as the stable sort keeps it).  Sorting
+    // those three flips that orientation and the sort's parity alike, so
+    // only moving the smallest to the front counts: m exchanges.
+    int m = 0;
+    for (int k = 1; k < 4; ++k) m = NAME(IP[k]) < NAME(IP[m]) ? k : m;
+    const int b = IP[m == 0 ? 1 : 0], c = IP[m <= 1 ? 2 : 1], d = IP[m <= 2 ? 3 : 2];
+    const int t = Orient2(Y(b), Y(c), Y(d), Z(b), Z(c), Z(d));
+    if (t != 0) return m % 2 != 0 ? t : -t;
+  }
   int s[4];
   const int parity = SortFour(IP, NAME, s);
   if (!narrow) {
@@ -896,7 +908,8 @@ void FaceHorizons(int iv, int jv, int& ie, int& je, Visible& visible,
 // edge whose trailing face (between it and the edge before it on the turn)
 // is visible from p and whose leading face is not.  Each step tests one new
 // face, since the leading face of one edge is the trailing face of the
-// next; trailHidden says the first trailing face is known to be hidden.
+// next; trailHidden says the search follows an advance along e, so both
+// faces of e are known: the trailing one hidden, the leading one visible.
 int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
                  const char* what, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
                  CHULL3_Vec NAME, const CHULL3_Cells& S) {
@@ -906,25 +919,35 @@ int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
     const int q[4] = {v, clockwise ? wn : w, clockwise ? w : wn, p};
     return Orientation(q, X, Y, Z, NAME) == 1;
   };
+  auto turn = [&](int h) { return clockwise ? CwNext(v, h, S) : CcwNext(v, h, S); };
   const int estar = e;
-  int w = OtherEnd(v, e, S);
-  bool trail = false;
-  if (!trailHidden) {
-    const int back = clockwise ? CcwNext(v, e, S) : CwNext(v, e, S);
-    trail = seen(OtherEnd(v, back, S), w);
-  }
-  for (;;) {
-    const int c = clockwise ? CwNext(v, e, S) : CcwNext(v, e, S);
-    const int wc = OtherEnd(v, c, S);
-    const bool lead = seen(w, wc);
-    if (trail && !lead) return e;
-    e = c;
-    w = wc;
+  // Steps on to edge h, the next one on the turn.
+  auto stepTo = [&](int h) {
+    e = h;
     if (e == estar) {
       const int values[2] = {v, estar};
       FailNumbers("Error in GCYLIN: no silhouette edge is found", what, 8,
                   values, 2);
     }
+  };
+  bool trail;
+  if (trailHidden) {
+    // After an advance along e the face after e on the turn is the one the
+    // last step found visible about e's other end: step past it untested.
+    stepTo(turn(e));
+    trail = true;
+  } else {
+    const int back = clockwise ? CcwNext(v, e, S) : CwNext(v, e, S);
+    trail = seen(OtherEnd(v, back, S), OtherEnd(v, e, S));
+  }
+  int w = OtherEnd(v, e, S);
+  for (;;) {
+    const int c = turn(e);
+    const int wc = OtherEnd(v, c, S);
+    const bool lead = seen(w, wc);
+    if (trail && !lead) return e;
+    stepTo(c);
+    w = wc;
     trail = lead;
   }
 }
