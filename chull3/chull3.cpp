@@ -671,7 +671,8 @@ void CH3P(int K, const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
 namespace {
 
 // How a merge may work.  marksClear: the driver keeps every cell of every
-// partial hull at mark 0 between merges (see Cylinder).  plainKeys: every
+// partial hull at mark 0 between merges (see Cylinder), and ORDER at 0 for
+// every point.  plainKeys: every
 // key is below N + 1, the virtual point's key, so the four points of every
 // test have distinct keys and the virtual point has the largest; then an
 // orientation test does not change when its first three points are rotated,
@@ -873,6 +874,68 @@ void DELALL(int IV, int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
 
 namespace {
 
+// DELETE without a vertex list and without the walk of the whole ring.  A
+// vertex that goes has all its edges deleted, VEDGE among them, so each is
+// found once, from the stacked edge that is its VEDGE.  The ring is then
+// left exactly as DELETE leaves it, unlinking the vertices one by one in
+// ring order from u: a run of vanished vertices between the remaining p and
+// q is skipped by p and q; each vertex of the run keeps its VNEXT and has p
+// as VPREV, except that from u on a run's vertices have u's old VPREV, and
+// the vertex before u then has q as VNEXT.  VEDGE of a vanished vertex is
+// negated while the runs are found.
+void DeleteUnlisted(int IF, const CHULL3_Work& W, const CHULL3_Cells& S) {
+  int ietop, iftop;
+  DeleteRegion(IF, W, S, ietop, iftop);
+  const int u = S.V1(S.FEDGE(IF));
+  auto gone = [&](int v, int e) {
+    int h = e;
+    do {
+      if (W.EMARK(h) != -1) return false;
+      h = CcwNext(v, h, S);
+    } while (h != e);
+    return true;
+  };
+  for (int k = 1; k <= ietop; ++k) {
+    const int e = W.ESTACK(k);
+    for (int v : {S.V1(e), S.V2(e)})
+      if (S.VEDGE(v) == e && gone(v, e)) S.VEDGE(v) = -e;
+  }
+  for (int k = 1; k <= ietop; ++k) {
+    const int e = W.ESTACK(k);
+    for (int g : {S.V1(e), S.V2(e)}) {
+      if (S.VEDGE(g) != -e || S.VEDGE(W.VPREV(g)) < 0) continue;
+      // g starts a run.
+      const int p = W.VPREV(g);
+      int v = g, before = p, beforeU = 0;
+      while (S.VEDGE(v) < 0) {
+        S.VEDGE(v) = -S.VEDGE(v);
+        if (v == u) {
+          beforeU = before;
+        } else {
+          W.VPREV(v) = beforeU != 0 ? beforeU : p;
+        }
+        before = v;
+        v = W.VNEXT(v);
+      }
+      W.VNEXT(p) = v;
+      W.VPREV(v) = p;
+      if (beforeU != 0 && beforeU != p) W.VNEXT(beforeU) = v;
+    }
+  }
+  ReleaseRegion(CHULL3_Vec{nullptr}, 0, ietop, iftop, W, S);
+}
+
+// DELALL without a vertex list: unlinking IV's ring after IV in ring order
+// leaves every vertex its VNEXT and IV as VPREV, and IV alone.
+void DelallUnlisted(int IV, int IF, const CHULL3_Work& W, const CHULL3_Cells& S) {
+  int ietop, iftop;
+  DeleteRegion(IF, W, S, ietop, iftop);
+  for (int v = W.VNEXT(IV); v != IV; v = W.VNEXT(v)) W.VPREV(v) = IV;
+  W.VNEXT(IV) = IV;
+  W.VPREV(IV) = IV;
+  ReleaseRegion(CHULL3_Vec{nullptr}, 0, ietop, iftop, W, S);
+}
+
 // The horizon edges of one band step, found by testing faces by cell
 // through VONF3 (visible is the memoised test of a face against a point).
 template <typename Visible>
@@ -1047,19 +1110,31 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   }
 
   // Delete what the band hides, on the left and then on the right.
-  CHULL3_Vec LIST = W.ORDER;
+  // The driver's merges leave ORDER, the list DELETE writes, untouched.
+  auto remove = [&](int hidden) {
+    if (marksClear)
+      DeleteUnlisted(hidden, W, S);
+    else
+      DELETE(hidden, W.ORDER, W, S);
+  };
+  auto removeAll = [&](int v) {
+    if (marksClear)
+      DelallUnlisted(v, S.F1(S.VEDGE(v)), W, S);
+    else
+      DELALL(v, S.F1(S.VEDGE(v)), W.ORDER, W, S);
+  };
   int e = S.W1(e0);
   while (e != e0 && W.EMARK(e) != 2) e = S.W1(e);
   if (e != e0)
-    DELETE(S.V1(e) == IB ? S.F2(e) : S.F1(e), LIST, W, S);
+    remove(S.V1(e) == IB ? S.F2(e) : S.F1(e));
   else
-    DELALL(IB, S.F1(S.VEDGE(IB)), LIST, W, S);
+    removeAll(IB);
   e = S.W4(e0);
   while (e != e0 && W.EMARK(e) != 2) e = S.W4(e);
   if (e != e0)
-    DELETE(S.V1(e) == JB ? S.F1(e) : S.F2(e), LIST, W, S);
+    remove(S.V1(e) == JB ? S.F1(e) : S.F2(e));
   else
-    DELALL(JB, S.F1(S.VEDGE(JB)), LIST, W, S);
+    removeAll(JB);
 
   // Wire the seam edges to the band triangles.
   int D = e0;
@@ -1128,13 +1203,15 @@ void Merge(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   // ORDER is the zero third coordinate of the projection.  Only the
   // vertices of the two hulls are read through it, so only their entries
   // are cleared: clearing all N entries in every merge would make the
-  // whole run quadratic in the point count.
-  for (int ring : {I, J}) {
-    int v = ring;
-    do {
-      W.ORDER(v) = 0;
-      v = W.VNEXT(v);
-    } while (v != ring);
+  // whole run quadratic in the point count.  The driver clears them once.
+  if (!mode.marksClear) {
+    for (int ring : {I, J}) {
+      int v = ring;
+      do {
+        W.ORDER(v) = 0;
+        v = W.VNEXT(v);
+      } while (v != ring);
+    }
   }
   int il, unused, ib, jb;
   Shadow(I, X, Y, NAME, il, S, W.ORDER, W.SNEXT, W.SPREV, W.FMARK, mode);
@@ -1222,9 +1299,12 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
   MergeMode mode{true, true};
   for (int i = 1; i <= n; ++i) mode.plainKeys = mode.plainKeys && name(i) <= n;
   // The base hulls hold the first cells of the free lists; with their marks
-  // cleared here, every merge finds its two hulls cleared.
+  // cleared here, every merge finds its two hulls cleared.  The merges
+  // write ORDER only as the virtual point's height, so its entries of the
+  // points stay the zero heights the projections read.
   for (int e = 1; e <= 6 * g4 + 3 * g3; ++e) W.EMARK(e) = 0;
   for (int f = 1; f <= 4 * g4 + 2 * g3; ++f) W.FMARK(f) = 0;
+  for (int k = 1; k <= n; ++k) W.ORDER(k) = 0;
   for (int m = g4 + g3; m > 1; m = (m + 1) / 2) {
     for (int i = 1; i <= m / 2; ++i) {
       Merge(group(2 * i - 1), group(2 * i), x, y, z, name, S, W, mode);
