@@ -356,6 +356,15 @@ inline int Orient2(int pi, int pj, int pk, int qi, int qj, int qk) {
   return (t > 0) - (t < 0);
 }
 
+// The sign of the determinant of three narrow difference vectors.
+inline int NarrowDet(int x1, int x2, int x3, int y1, int y2, int y3, int z1,
+                     int z2, int z3) {
+  const int64_t det = (int64_t{y2} * z3 - int64_t{y3} * z2) * x1 +
+                      (int64_t{y3} * z1 - int64_t{y1} * z3) * x2 +
+                      (int64_t{y1} * z2 - int64_t{y2} * z1) * x3;
+  return (det > 0) - (det < 0);
+}
+
 // The sign of the orientation determinant of a, b, c, d when every
 // coordinate difference from a is narrow (exact in 64 bits); sets narrow to
 // false and returns 0 when one is not.
@@ -370,10 +379,7 @@ inline int NarrowSign(int a, int b, int c, int d, CHULL3_Vec X, CHULL3_Vec Y,
                           mag(y3) | mag(z1) | mag(z2) | mag(z3);
   narrow = widest <= unsigned{kNarrowDiff};
   if (!narrow) return 0;
-  const int64_t det = (int64_t{y2} * z3 - int64_t{y3} * z2) * x1 +
-                      (int64_t{y3} * z1 - int64_t{y1} * z3) * x2 +
-                      (int64_t{y1} * z2 - int64_t{y2} * z1) * x3;
-  return (det > 0) - (det < 0);
+  return NarrowDet(x1, x2, x3, y1, y2, y3, z1, z2, z3);
 }
 
 // The perturbation of four points in ascending key order whose determinant
@@ -404,14 +410,10 @@ inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   return 1;
 }
 
-inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
-                       CHULL3_Vec Z, CHULL3_Vec NAME) {
-  // The determinant changes sign with every exchange of two points, so
-  // unless it is zero its sign in the given order is the sorted sign times
-  // the parity of the sort, and the points need no sorting.
-  bool narrow;
-  const int r = NarrowSign(IP[0], IP[1], IP[2], IP[3], X, Y, Z, narrow);
-  if (r != 0) return r;
+// The orientation when the unsorted narrow determinant did not decide it:
+// it is zero, or the differences are not narrow.
+[[gnu::noinline]] int Undecided(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                                CHULL3_Vec Z, CHULL3_Vec NAME, bool narrow) {
   if (narrow) {
     // The leading coefficient of the perturbation is the y-z orientation of
     // the three points after the one with the smallest key (the first of
@@ -434,6 +436,37 @@ inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
     if (w != 0) return parity * w;
   }
   return parity * Perturbed(s, X, Y, Z);
+}
+
+// The determinant changes sign with every exchange of two points, so unless
+// it is zero its sign in the given order is the sorted sign times the
+// parity of the sort, and the points need no sorting.
+inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                       CHULL3_Vec Z, CHULL3_Vec NAME) {
+  bool narrow;
+  const int r = NarrowSign(IP[0], IP[1], IP[2], IP[3], X, Y, Z, narrow);
+  return r != 0 ? r : Undecided(IP, X, Y, Z, NAME, narrow);
+}
+
+// Orientation for a caller that knows every coordinate difference of the
+// points to be narrow.  Inlined into the loops, it lets them keep what one
+// test shares with the next.
+[[gnu::always_inline]] inline int KnownNarrow(const int IP[4], CHULL3_Vec X,
+                                              CHULL3_Vec Y, CHULL3_Vec Z,
+                                              CHULL3_Vec NAME) {
+  const int a = IP[0];
+  const int xa = X(a), ya = Y(a), za = Z(a);
+  const int r = NarrowDet(X(IP[1]) - xa, X(IP[2]) - xa, X(IP[3]) - xa,
+                          Y(IP[1]) - ya, Y(IP[2]) - ya, Y(IP[3]) - ya,
+                          Z(IP[1]) - za, Z(IP[2]) - za, Z(IP[3]) - za);
+  return r != 0 ? r : Undecided(IP, X, Y, Z, NAME, true);
+}
+
+// Either of the two, as the caller knows.
+[[gnu::always_inline]] inline int Orient(bool narrow, const int IP[4],
+                                         CHULL3_Vec X, CHULL3_Vec Y,
+                                         CHULL3_Vec Z, CHULL3_Vec NAME) {
+  return narrow ? KnownNarrow(IP, X, Y, Z, NAME) : Orientation(IP, X, Y, Z, NAME);
 }
 
 // The orientation of face f's plane against point p (+1: p outside).
@@ -679,17 +712,18 @@ namespace {
 // so a face about a vertex can be tested as (vertex, the two neighbours)
 // without VONF3, and a face's upward test does not depend on where the
 // virtual point stands, so it is kept in FMARK (1 up, 2 down, 0 not yet
-// known) for the face's lifetime.
+// known) for the face's lifetime.  narrow: every coordinate difference of
+// the points is narrow, so the searches test without checking.
 struct MergeMode {
-  bool marksClear, plainKeys;
+  bool marksClear, plainKeys, narrow;
 };
 
 // The upward test of the face (v, a, b) about v (counter-clockwise from
 // outside), through the virtual point top.
 inline int Upward(int v, int a, int b, int top, CHULL3_Vec X, CHULL3_Vec Y,
-                  CHULL3_Vec ORDER, CHULL3_Vec NAME) {
+                  CHULL3_Vec ORDER, CHULL3_Vec NAME, bool narrow) {
   const int q[4] = {v, a, b, top};
-  return Orientation(q, X, Y, ORDER, NAME);
+  return Orient(narrow, q, X, Y, ORDER, NAME);
 }
 
 void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
@@ -705,7 +739,7 @@ void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
   auto upwardKept = [&](int f, int v, int a, int b) {
     const int kept = FMARK(f);
     if (kept == 1 || kept == 2) return kept == 1 ? 1 : -1;
-    const int r = Upward(v, a, b, top, X, Y, ORDER, NAME);
+    const int r = Upward(v, a, b, top, X, Y, ORDER, NAME, mode.narrow);
     FMARK(f) = r == 1 ? 1 : 2;
     return r;
   };
@@ -767,7 +801,7 @@ void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
             const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
             CHULL3_Vec SPREV) {
   Shadow(IV, X, Y, NAME, IVMAX, S, ORDER, SNEXT, SPREV, CHULL3_Vec{nullptr},
-         MergeMode{false, false});
+         MergeMode{false, false, false});
 }
 
 void COMTAN(CHULL3_Vec SNEXT, CHULL3_Vec SPREV, int IL, int JR, CHULL3_Vec X,
@@ -975,12 +1009,12 @@ void FaceHorizons(int iv, int jv, int& ie, int& je, Visible& visible,
 // faces of e are known: the trailing one hidden, the leading one visible.
 int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
                  const char* what, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-                 CHULL3_Vec NAME, const CHULL3_Cells& S) {
+                 CHULL3_Vec NAME, const CHULL3_Cells& S, bool narrow) {
   // The face between an edge with far end w and the next one on the turn,
   // with far end wn.
   auto seen = [&](int w, int wn) {
     const int q[4] = {v, clockwise ? wn : w, clockwise ? w : wn, p};
-    return Orientation(q, X, Y, Z, NAME) == 1;
+    return Orient(narrow, q, X, Y, Z, NAME) == 1;
   };
   auto turn = [&](int h) { return clockwise ? CwNext(v, h, S) : CcwNext(v, h, S); };
   const int estar = e;
@@ -1021,9 +1055,9 @@ int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
 // the previous step found hidden.
 void PlainHorizons(int iv, int jv, int& ie, int& je, bool knownLeft,
                    bool knownRight, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-                   CHULL3_Vec NAME, const CHULL3_Cells& S) {
-  ie = PlainHorizon(iv, jv, ie, knownLeft, true, "IVNOW,IESTAR =", X, Y, Z, NAME, S);
-  je = PlainHorizon(jv, iv, je, knownRight, false, "JVNOW,JESTAR =", X, Y, Z, NAME, S);
+                   CHULL3_Vec NAME, const CHULL3_Cells& S, bool narrow) {
+  ie = PlainHorizon(iv, jv, ie, knownLeft, true, "IVNOW,IESTAR =", X, Y, Z, NAME, S, narrow);
+  je = PlainHorizon(jv, iv, je, knownRight, false, "JVNOW,JESTAR =", X, Y, Z, NAME, S, narrow);
 }
 
 // GCYLIN.  With marksClear the caller guarantees that every edge and face of
@@ -1065,13 +1099,13 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   bool knownLeft = false, knownRight = false;
   for (;;) {
     if (mode.plainKeys)
-      PlainHorizons(iv, jv, ie, je, knownLeft, knownRight, X, Y, Z, NAME, S);
+      PlainHorizons(iv, jv, ie, je, knownLeft, knownRight, X, Y, Z, NAME, S, mode.narrow);
     else
       FaceHorizons(iv, jv, ie, je, visible, S);
     const int iw = OtherEnd(iv, ie, S);
     const int jw = OtherEnd(jv, je, S);
     const int q[4] = {jv, iv, jw, iw};
-    const bool left = Orientation(q, X, Y, Z, NAME) == 1;
+    const bool left = Orient(mode.narrow, q, X, Y, Z, NAME) == 1;
     if (left) {
       W.EMARK(ie) = 2;
       iv = iw;
@@ -1192,7 +1226,7 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 
 void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
             CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
-  Cylinder(IB, JB, X, Y, Z, NAME, S, W, MergeMode{false, false});
+  Cylinder(IB, JB, X, Y, Z, NAME, S, W, MergeMode{false, false, false});
 }
 
 namespace {
@@ -1224,7 +1258,7 @@ void Merge(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 
 void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
             CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
-  Merge(I, J, X, Y, Z, NAME, S, W, MergeMode{false, false});
+  Merge(I, J, X, Y, Z, NAME, S, W, MergeMode{false, false, false});
 }
 
 // ---------------------------------------------------------------------------
@@ -1296,8 +1330,20 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     group(g4 + j) = W.ORDER(k);
   }
 
-  MergeMode mode{true, true};
-  for (int i = 1; i <= n; ++i) mode.plainKeys = mode.plainKeys && name(i) <= n;
+  MergeMode mode{true, true, true};
+  int lo[3] = {x(1), y(1), z(1)}, hi[3] = {x(1), y(1), z(1)};
+  for (int i = 1; i <= n; ++i) {
+    mode.plainKeys = mode.plainKeys && name(i) <= n;
+    const int c[3] = {x(i), y(i), z(i)};
+    for (int k = 0; k < 3; ++k) {
+      lo[k] = std::min(lo[k], c[k]);
+      hi[k] = std::max(hi[k], c[k]);
+    }
+  }
+  // The virtual point of a projection takes a point's x and y and a height
+  // of kVirtualHeight over the points' zero heights.
+  static_assert(kVirtualHeight <= kNarrowDiff, "the projections' heights are narrow");
+  for (int k = 0; k < 3; ++k) mode.narrow = mode.narrow && hi[k] - lo[k] <= kNarrowDiff;
   // The base hulls hold the first cells of the free lists; with their marks
   // cleared here, every merge finds its two hulls cleared.  The merges
   // write ORDER only as the virtual point's height, so its entries of the

@@ -114,6 +114,26 @@ std::vector<SetCase> Cases() {
       add("blob_dense_" + tag, [=] { return Blob(7, 0.6, seed, chains); });
       add("balls_" + tag, [=] { return Balls(12, seed, chains); });
     }
+  // Spans about the widest differences the engine's plain 64-bit arithmetic
+  // takes: the corners of a cube fix the span at 2^20, two more, and 2^22;
+  // coplanar points on a coarse lattice plane of about the same span.
+  for (int half : {1 << 19, (1 << 19) + 1, 1 << 21})
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      const std::string tag = std::to_string(half) + "_s" + std::to_string(seed);
+      add("span_h" + tag, [=] {
+        Points p = Random(300, half, seed);
+        for (int c = 0; c < 8; ++c)
+          p.Add(c & 1 ? half : -half, c & 2 ? half : -half, c & 4 ? half : -half);
+        return p;
+      });
+      add("span_plane_h" + tag, [=] {
+        const int origin[3] = {0, 0, 0}, u[3] = {half / 4, half / 8, 0},
+                  v[3] = {0, half / 4, half / 16};
+        Points p = OnPlane(300, 4, origin, u, v, seed);
+        p.Add(-half, -half, -half);
+        return p;
+      });
+    }
   // All points in one plane: horizontal, vertical (degenerate projection)
   // and tilted.
   const int o[3] = {3, -2, 5};
