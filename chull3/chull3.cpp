@@ -910,29 +910,27 @@ namespace {
 
 // DELETE without a vertex list and without the walk of the whole ring.  A
 // vertex that goes has all its edges deleted, VEDGE among them, so each is
-// found once, from the stacked edge that is its VEDGE.  The ring is then
+// found once, from the stacked edge that is its VEDGE.  Conversely a vertex
+// with a deleted edge keeps an edge only through a seam edge, as the fill
+// crosses every unmarked edge of a deleted face; the seam's vertices are
+// the band's, and the band points VEDGE of all of them but IB and JB at its
+// first edge while it is built, so a deleted VEDGE of any other vertex
+// tells that the vertex goes.  The ring is then
 // left exactly as DELETE leaves it, unlinking the vertices one by one in
 // ring order from u: a run of vanished vertices between the remaining p and
 // q is skipped by p and q; each vertex of the run keeps its VNEXT and has p
 // as VPREV, except that from u on a run's vertices have u's old VPREV, and
 // the vertex before u then has q as VNEXT.  VEDGE of a vanished vertex is
 // negated while the runs are found.
-void DeleteUnlisted(int IF, const CHULL3_Work& W, const CHULL3_Cells& S) {
+void DeleteUnlisted(int IF, int IB, int JB, const CHULL3_Work& W,
+                    const CHULL3_Cells& S) {
   int ietop, iftop;
   DeleteRegion(IF, W, S, ietop, iftop);
   const int u = S.V1(S.FEDGE(IF));
-  auto gone = [&](int v, int e) {
-    int h = e;
-    do {
-      if (W.EMARK(h) != -1) return false;
-      h = CcwNext(v, h, S);
-    } while (h != e);
-    return true;
-  };
   for (int k = 1; k <= ietop; ++k) {
     const int e = W.ESTACK(k);
     for (int v : {S.V1(e), S.V2(e)})
-      if (S.VEDGE(v) == e && gone(v, e)) S.VEDGE(v) = -e;
+      if (S.VEDGE(v) == e && v != IB && v != JB) S.VEDGE(v) = -e;
   }
   for (int k = 1; k <= ietop; ++k) {
     const int e = W.ESTACK(k);
@@ -1109,9 +1107,11 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
     if (left) {
       W.EMARK(ie) = 2;
       iv = iw;
+      if (marksClear && iv != IB) S.VEDGE(iv) = e0;
     } else {
       W.EMARK(je) = 2;
       jv = jw;
+      if (marksClear && jv != JB) S.VEDGE(jv) = e0;
     }
     knownLeft = left;
     knownRight = !left;
@@ -1147,7 +1147,7 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   // The driver's merges leave ORDER, the list DELETE writes, untouched.
   auto remove = [&](int hidden) {
     if (marksClear)
-      DeleteUnlisted(hidden, W, S);
+      DeleteUnlisted(hidden, IB, JB, W, S);
     else
       DELETE(hidden, W.ORDER, W, S);
   };
