@@ -1264,6 +1264,71 @@ void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 // ---------------------------------------------------------------------------
 // Driver.
 
+namespace {
+
+// With keys true, the n keys are lo .. lo + n - 1 and FSTACK(k) holds the
+// point whose key is lo + k - 1.
+struct KeyTable {
+  bool keys;
+  int lo;
+};
+
+// The perturbation needs distinct keys: equal ones are replaced by the point
+// numbers.  Keys that span n values are distinct when no two fall on one
+// entry of a table of the span (in FSTACK); others are sorted, as any sort
+// serves for finding equal keys.  Replaced keys fill the table at once.
+KeyTable DistinctKeys(int n, int lo, int hi, CHULL3_Vec NAME, const CHULL3_Work& W) {
+  const CHULL3_Vec byKey = W.FSTACK;
+  bool equal = false;
+  const bool dense = int64_t{hi} - lo == n - 1;
+  if (dense) {
+    for (int k = 1; k <= n; ++k) byKey(k) = 0;
+    for (int i = 1; i <= n && !equal; ++i) {
+      const int k = NAME(i) - lo + 1;
+      equal = byKey(k) != 0;
+      byKey(k) = i;
+    }
+  } else {
+    int* const order = &W.ORDER(1);
+    for (int k = 0; k < n; ++k) order[k] = k + 1;
+    std::sort(order, order + n, [&](int i, int j) { return NAME(i) < NAME(j); });
+    for (int k = 1; k < n && !equal; ++k) equal = NAME(W.ORDER(k)) == NAME(W.ORDER(k + 1));
+  }
+  if (!equal) return KeyTable{dense, lo};
+  for (int i = 1; i <= n; ++i) NAME(i) = byKey(i) = i;
+  return KeyTable{true, 1};
+}
+
+// ORDER = the points by X, the larger key first among equal X.  With
+// distinct keys that order is unique, so any sort gives exactly the heap
+// sort's permutation: a count of each X (in ESTACK) over the points taken
+// by descending key when the key table and the span of X allow, a library
+// sort otherwise.
+void SortByX(int n, int lo, int hi, KeyTable table, CHULL3_Vec X,
+             CHULL3_Vec NAME, const CHULL3_Work& W, int maxe) {
+  const int64_t span = int64_t{hi} - lo + 1;
+  if (!table.keys || span >= maxe) {
+    int* const order = &W.ORDER(1);
+    for (int k = 0; k < n; ++k) order[k] = k + 1;
+    std::sort(order, order + n, [&](int i, int j) {
+      return X(i) < X(j) || (X(i) == X(j) && NAME(i) > NAME(j));
+    });
+    return;
+  }
+  // start(c) = how many points lie left of X = lo + c - 1.
+  const CHULL3_Vec start = W.ESTACK;
+  const int cells = static_cast<int>(span);
+  for (int c = 1; c <= cells + 1; ++c) start(c) = 0;
+  for (int i = 1; i <= n; ++i) ++start(X(i) - lo + 2);
+  for (int c = 2; c <= cells + 1; ++c) start(c) += start(c - 1);
+  for (int k = n; k >= 1; --k) {
+    const int i = W.FSTACK(k);
+    W.ORDER(++start(X(i) - lo + 1)) = i;
+  }
+}
+
+}  // namespace
+
 void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
             int* VEDGE, int* FEDGE, int* V1, int* V2, int* F1, int* F2,
             int* W1, int* W2, int* W3, int* W4, int* GROUP, int* ORDER,
@@ -1299,23 +1364,17 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     }
   }
 
-  // The perturbation needs distinct keys.  Any sort serves for finding
-  // equal keys, and with distinct keys the order by X (the larger key
-  // first among equal X) is unique, so a library sort gives exactly the
-  // heap sort's permutation, in a fraction of its time.
-  int* const order = &W.ORDER(1);
-  for (int k = 0; k < n; ++k) order[k] = k + 1;
-  std::sort(order, order + n, [&](int i, int j) { return name(i) < name(j); });
-  for (int k = 1; k < n; ++k) {
-    if (name(W.ORDER(k)) == name(W.ORDER(k + 1))) {
-      for (int i = 1; i <= n; ++i) name(i) = i;
-      break;
+  // The spans of the coordinates and the keys.
+  int lo[4] = {x(1), y(1), z(1), name(1)}, hi[4] = {x(1), y(1), z(1), name(1)};
+  for (int i = 1; i <= n; ++i) {
+    const int c[4] = {x(i), y(i), z(i), name(i)};
+    for (int k = 0; k < 4; ++k) {
+      lo[k] = std::min(lo[k], c[k]);
+      hi[k] = std::max(hi[k], c[k]);
     }
   }
-  for (int k = 0; k < n; ++k) order[k] = k + 1;
-  std::sort(order, order + n, [&](int i, int j) {
-    return x(i) < x(j) || (x(i) == x(j) && name(i) > name(j));
-  });
+  const KeyTable table = DistinctKeys(n, lo[3], hi[3], name, W);
+  SortByX(n, lo[0], hi[0], table, x, name, W, S.IHULL(3));
   KINIT(S);
 
   const int g3 = 3 - (n - 1) % 4;
@@ -1331,15 +1390,7 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
   }
 
   MergeMode mode{true, true, true};
-  int lo[3] = {x(1), y(1), z(1)}, hi[3] = {x(1), y(1), z(1)};
-  for (int i = 1; i <= n; ++i) {
-    mode.plainKeys = mode.plainKeys && name(i) <= n;
-    const int c[3] = {x(i), y(i), z(i)};
-    for (int k = 0; k < 3; ++k) {
-      lo[k] = std::min(lo[k], c[k]);
-      hi[k] = std::max(hi[k], c[k]);
-    }
-  }
+  for (int i = 1; i <= n; ++i) mode.plainKeys = mode.plainKeys && name(i) <= n;
   // The virtual point of a projection takes a point's x and y and a height
   // of kVirtualHeight over the points' zero heights.
   static_assert(kVirtualHeight <= kNarrowDiff, "the projections' heights are narrow");
