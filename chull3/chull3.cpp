@@ -356,30 +356,61 @@ inline int Orient2(int pi, int pj, int pk, int qi, int qj, int qk) {
   return (t > 0) - (t < 0);
 }
 
-// The sign of the determinant of three narrow difference vectors.
-inline int NarrowDet(int x1, int x2, int x3, int y1, int y2, int y3, int z1,
-                     int z2, int z3) {
-  const int64_t det = (int64_t{y2} * z3 - int64_t{y3} * z2) * x1 +
-                      (int64_t{y3} * z1 - int64_t{y1} * z3) * x2 +
-                      (int64_t{y1} * z2 - int64_t{y2} * z1) * x3;
-  return (det > 0) - (det < 0);
+// The orientation determinant of narrow differences from IP[0] with its
+// expansion along x: det = x1 m1 + x2 m2 + x3 m3, the m the y-z minors.
+struct NarrowDet {
+  int64_t m1, m2, m3, det;
+};
+
+inline NarrowDet Expand(int x1, int x2, int x3, int y1, int y2, int y3, int z1,
+                        int z2, int z3) {
+  NarrowDet d;
+  d.m1 = int64_t{y2} * z3 - int64_t{y3} * z2;
+  d.m2 = int64_t{y3} * z1 - int64_t{y1} * z3;
+  d.m3 = int64_t{y1} * z2 - int64_t{y2} * z1;
+  d.det = d.m1 * x1 + d.m2 * x2 + d.m3 * x3;
+  return d;
 }
 
-// The sign of the orientation determinant of a, b, c, d when every
-// coordinate difference from a is narrow (exact in 64 bits); sets narrow to
-// false and returns 0 when one is not.
-inline int NarrowSign(int a, int b, int c, int d, CHULL3_Vec X, CHULL3_Vec Y,
-                      CHULL3_Vec Z, bool& narrow) {
+inline int SignOf(int64_t v) { return (v > 0) - (v < 0); }
+
+// The differences of IP[1..3] from IP[0], expanded; narrow tells whether
+// each is narrow, and only then is the expansion made.
+inline NarrowDet NarrowExpand(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                              CHULL3_Vec Z, bool check, bool& narrow) {
+  const int a = IP[0], b = IP[1], c = IP[2], d = IP[3];
   const int xa = X(a), ya = Y(a), za = Z(a);
   const int x1 = X(b) - xa, x2 = X(c) - xa, x3 = X(d) - xa;
   const int y1 = Y(b) - ya, y2 = Y(c) - ya, y3 = Y(d) - ya;
   const int z1 = Z(b) - za, z2 = Z(c) - za, z3 = Z(d) - za;
-  auto mag = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v); };
-  const unsigned widest = mag(x1) | mag(x2) | mag(x3) | mag(y1) | mag(y2) |
-                          mag(y3) | mag(z1) | mag(z2) | mag(z3);
-  narrow = widest <= unsigned{kNarrowDiff};
-  if (!narrow) return 0;
-  return NarrowDet(x1, x2, x3, y1, y2, y3, z1, z2, z3);
+  narrow = true;
+  if (check) {
+    auto mag = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v); };
+    const unsigned widest = mag(x1) | mag(x2) | mag(x3) | mag(y1) | mag(y2) |
+                            mag(y3) | mag(z1) | mag(z2) | mag(z3);
+    narrow = widest <= unsigned{kNarrowDiff};
+    if (!narrow) return NarrowDet{0, 0, 0, 0};
+  }
+  return Expand(x1, x2, x3, y1, y2, y3, z1, z2, z3);
+}
+
+// The leading coefficient of the perturbation of a zero determinant is the
+// y-z orientation of the three points after the one with the smallest key
+// (the first of them when keys are equal, as the stable sort keeps it).
+// Sorting those three flips that orientation and the sort's parity alike,
+// so only moving the smallest, at m, to the front counts: m exchanges.  In
+// the original order the orientation without point m is m1 + m2 + m3, m1,
+// -m2 or m3, so the signed coefficient is one of -(m1 + m2 + m3), m1, m2,
+// m3.  0 when it does not decide.
+inline int LeadingTerm(const int IP[4], const NarrowDet& d, CHULL3_Vec NAME) {
+  int m = 0, least = NAME(IP[0]);
+  for (int k = 1; k < 4; ++k) {
+    const int key = NAME(IP[k]);
+    m = key < least ? k : m;
+    least = key < least ? key : least;
+  }
+  const int64_t term[4] = {-(d.m1 + d.m2 + d.m3), d.m1, d.m2, d.m3};
+  return SignOf(term[m]);
 }
 
 // The perturbation of four points in ascending key order whose determinant
@@ -410,22 +441,10 @@ inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   return 1;
 }
 
-// The orientation when the unsorted narrow determinant did not decide it:
-// it is zero, or the differences are not narrow.
-[[gnu::noinline]] int Undecided(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
-                                CHULL3_Vec Z, CHULL3_Vec NAME, bool narrow) {
-  if (narrow) {
-    // The leading coefficient of the perturbation is the y-z orientation of
-    // the three points after the one with the smallest key (the first of
-    // them when keys are equal, as the stable sort keeps it).  Sorting
-    // those three flips that orientation and the sort's parity alike, so
-    // only moving the smallest to the front counts: m exchanges.
-    int m = 0;
-    for (int k = 1; k < 4; ++k) m = NAME(IP[k]) < NAME(IP[m]) ? k : m;
-    const int b = IP[m == 0 ? 1 : 0], c = IP[m <= 1 ? 2 : 1], d = IP[m <= 2 ? 3 : 2];
-    const int t = Orient2(Y(b), Y(c), Y(d), Z(b), Z(c), Z(d));
-    if (t != 0) return m % 2 != 0 ? t : -t;
-  }
+// The orientation of the sorted points when neither the unsorted narrow
+// determinant nor the leading term decided it.
+[[gnu::noinline]] int Resolve(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                              CHULL3_Vec Z, CHULL3_Vec NAME, bool narrow) {
   int s[4];
   const int parity = SortFour(IP, NAME, s);
   if (!narrow) {
@@ -440,33 +459,34 @@ inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
 
 // The determinant changes sign with every exchange of two points, so unless
 // it is zero its sign in the given order is the sorted sign times the
-// parity of the sort, and the points need no sorting.
-inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
-                       CHULL3_Vec Z, CHULL3_Vec NAME) {
+// parity of the sort, and the points need no sorting.  check: whether the
+// differences may be wide; a caller that knows them narrow skips the test.
+template <bool check>
+[[gnu::always_inline]] inline int Oriented(const int IP[4], CHULL3_Vec X,
+                                           CHULL3_Vec Y, CHULL3_Vec Z,
+                                           CHULL3_Vec NAME) {
   bool narrow;
-  const int r = NarrowSign(IP[0], IP[1], IP[2], IP[3], X, Y, Z, narrow);
-  return r != 0 ? r : Undecided(IP, X, Y, Z, NAME, narrow);
+  const NarrowDet d = NarrowExpand(IP, X, Y, Z, check, narrow);
+  if (narrow) {
+    if (d.det != 0) return SignOf(d.det);
+    const int t = LeadingTerm(IP, d, NAME);
+    if (t != 0) return t;
+  }
+  return Resolve(IP, X, Y, Z, NAME, narrow);
 }
 
-// Orientation for a caller that knows every coordinate difference of the
-// points to be narrow.  Inlined into the loops, it lets them keep what one
-// test shares with the next.
-[[gnu::always_inline]] inline int KnownNarrow(const int IP[4], CHULL3_Vec X,
-                                              CHULL3_Vec Y, CHULL3_Vec Z,
-                                              CHULL3_Vec NAME) {
-  const int a = IP[0];
-  const int xa = X(a), ya = Y(a), za = Z(a);
-  const int r = NarrowDet(X(IP[1]) - xa, X(IP[2]) - xa, X(IP[3]) - xa,
-                          Y(IP[1]) - ya, Y(IP[2]) - ya, Y(IP[3]) - ya,
-                          Z(IP[1]) - za, Z(IP[2]) - za, Z(IP[3]) - za);
-  return r != 0 ? r : Undecided(IP, X, Y, Z, NAME, true);
+[[gnu::noinline]] int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                                  CHULL3_Vec Z, CHULL3_Vec NAME) {
+  return Oriented<true>(IP, X, Y, Z, NAME);
 }
 
-// Either of the two, as the caller knows.
+// Orientation, inlined into the loops of a caller that knows whether every
+// coordinate difference is narrow, so that they keep what one test shares
+// with the next.
 [[gnu::always_inline]] inline int Orient(bool narrow, const int IP[4],
                                          CHULL3_Vec X, CHULL3_Vec Y,
                                          CHULL3_Vec Z, CHULL3_Vec NAME) {
-  return narrow ? KnownNarrow(IP, X, Y, Z, NAME) : Orientation(IP, X, Y, Z, NAME);
+  return narrow ? Oriented<false>(IP, X, Y, Z, NAME) : Orientation(IP, X, Y, Z, NAME);
 }
 
 // The orientation of face f's plane against point p (+1: p outside).
