@@ -402,12 +402,11 @@ inline NarrowDet NarrowExpand(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
 // the original order the orientation without point m is m1 + m2 + m3, m1,
 // -m2 or m3, so the signed coefficient is one of -(m1 + m2 + m3), m1, m2,
 // m3.  0 when it does not decide.
-inline int LeadingTerm(const int IP[4], const NarrowDet& d, CHULL3_Vec NAME) {
-  int m = 0, least = NAME(IP[0]);
+inline int LeadingTerm(const int key[4], const NarrowDet& d) {
+  int m = 0, least = key[0];
   for (int k = 1; k < 4; ++k) {
-    const int key = NAME(IP[k]);
-    m = key < least ? k : m;
-    least = key < least ? key : least;
+    m = key[k] < least ? k : m;
+    least = key[k] < least ? key[k] : least;
   }
   const int64_t term[4] = {-(d.m1 + d.m2 + d.m3), d.m1, d.m2, d.m3};
   return SignOf(term[m]);
@@ -461,18 +460,25 @@ inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
 // it is zero its sign in the given order is the sorted sign times the
 // parity of the sort, and the points need no sorting.  check: whether the
 // differences may be wide; a caller that knows them narrow skips the test.
+// The orientation of IP from its narrow expansion d and the points' keys.
+[[gnu::always_inline]] inline int Decided(const int IP[4], const NarrowDet& d,
+                                          const int key[4], CHULL3_Vec X,
+                                          CHULL3_Vec Y, CHULL3_Vec Z,
+                                          CHULL3_Vec NAME) {
+  if (d.det != 0) return SignOf(d.det);
+  const int t = LeadingTerm(key, d);
+  return t != 0 ? t : Resolve(IP, X, Y, Z, NAME, true);
+}
+
 template <bool check>
 [[gnu::always_inline]] inline int Oriented(const int IP[4], CHULL3_Vec X,
                                            CHULL3_Vec Y, CHULL3_Vec Z,
                                            CHULL3_Vec NAME) {
   bool narrow;
   const NarrowDet d = NarrowExpand(IP, X, Y, Z, check, narrow);
-  if (narrow) {
-    if (d.det != 0) return SignOf(d.det);
-    const int t = LeadingTerm(IP, d, NAME);
-    if (t != 0) return t;
-  }
-  return Resolve(IP, X, Y, Z, NAME, narrow);
+  if (!narrow) return Resolve(IP, X, Y, Z, NAME, false);
+  const int key[4] = {NAME(IP[0]), NAME(IP[1]), NAME(IP[2]), NAME(IP[3])};
+  return Decided(IP, d, key, X, Y, Z, NAME);
 }
 
 [[gnu::noinline]] int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
@@ -1025,14 +1031,29 @@ void FaceHorizons(int iv, int jv, int& ie, int& je, Visible& visible,
 // face, since the leading face of one edge is the trailing face of the
 // next; trailHidden says the search follows an advance along e, so both
 // faces of e are known: the trailing one hidden, the leading one visible.
-int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
-                 const char* what, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-                 CHULL3_Vec NAME, const CHULL3_Cells& S, bool narrow) {
+template <bool clockwise>
+int PlainHorizon(int v, int p, int e, bool trailHidden, const char* what,
+                 CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, CHULL3_Vec NAME,
+                 const CHULL3_Cells& S, bool narrow) {
+  // What a test reads of a point; v's and p's stay for the whole search,
+  // and each step reads one new point.
+  struct Point {
+    int x, y, z, key;
+  };
+  auto load = [&](int i) { return Point{X(i), Y(i), Z(i), NAME(i)}; };
+  const Point pv = load(v), pp = load(p);
   // The face between an edge with far end w and the next one on the turn,
   // with far end wn.
-  auto seen = [&](int w, int wn) {
+  auto seen = [&](int w, const Point& pw, int wn, const Point& pwn) {
     const int q[4] = {v, clockwise ? wn : w, clockwise ? w : wn, p};
-    return Orient(narrow, q, X, Y, Z, NAME) == 1;
+    if (!narrow) return Orientation(q, X, Y, Z, NAME) == 1;
+    const Point& p1 = clockwise ? pwn : pw;
+    const Point& p2 = clockwise ? pw : pwn;
+    const NarrowDet d = Expand(p1.x - pv.x, p2.x - pv.x, pp.x - pv.x,
+                               p1.y - pv.y, p2.y - pv.y, pp.y - pv.y,
+                               p1.z - pv.z, p2.z - pv.z, pp.z - pv.z);
+    const int key[4] = {pv.key, p1.key, p2.key, pp.key};
+    return Decided(q, d, key, X, Y, Z, NAME) == 1;
   };
   auto turn = [&](int h) { return clockwise ? CwNext(v, h, S) : CcwNext(v, h, S); };
   const int estar = e;
@@ -1052,17 +1073,21 @@ int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
     stepTo(turn(e));
     trail = true;
   } else {
-    const int back = clockwise ? CcwNext(v, e, S) : CwNext(v, e, S);
-    trail = seen(OtherEnd(v, back, S), OtherEnd(v, e, S));
+    const int back = OtherEnd(v, clockwise ? CcwNext(v, e, S) : CwNext(v, e, S), S);
+    const int w = OtherEnd(v, e, S);
+    trail = seen(back, load(back), w, load(w));
   }
   int w = OtherEnd(v, e, S);
+  Point pw = load(w);
   for (;;) {
     const int c = turn(e);
     const int wc = OtherEnd(v, c, S);
-    const bool lead = seen(w, wc);
+    const Point pwc = load(wc);
+    const bool lead = seen(w, pw, wc, pwc);
     if (trail && !lead) return e;
     stepTo(c);
     w = wc;
+    pw = pwc;
     trail = lead;
   }
 }
@@ -1074,8 +1099,8 @@ int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
 void PlainHorizons(int iv, int jv, int& ie, int& je, bool knownLeft,
                    bool knownRight, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
                    CHULL3_Vec NAME, const CHULL3_Cells& S, bool narrow) {
-  ie = PlainHorizon(iv, jv, ie, knownLeft, true, "IVNOW,IESTAR =", X, Y, Z, NAME, S, narrow);
-  je = PlainHorizon(jv, iv, je, knownRight, false, "JVNOW,JESTAR =", X, Y, Z, NAME, S, narrow);
+  ie = PlainHorizon<true>(iv, jv, ie, knownLeft, "IVNOW,IESTAR =", X, Y, Z, NAME, S, narrow);
+  je = PlainHorizon<false>(jv, iv, je, knownRight, "JVNOW,JESTAR =", X, Y, Z, NAME, S, narrow);
 }
 
 // GCYLIN.  With marksClear the caller guarantees that every edge and face of
