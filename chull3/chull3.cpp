@@ -761,11 +761,14 @@ void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
   // a face against it, whether the face looks up (+1) or down (-1) in the
   // projection on the XY plane (ORDER serves as a zero z coordinate).
   auto upward = [&](int f) { return FaceSide(f, top, X, Y, ORDER, NAME, S); };
-  // The same for face f = (v, a, b), with its answer kept in FMARK.
-  auto upwardKept = [&](int f, int v, int a, int b) {
+  // The same for face f about v between edges ea and eb, the face (v, far
+  // end of ea, far end of eb), with its answer kept in FMARK; the far ends
+  // are read only when the answer is not known yet.
+  auto upwardKept = [&](int f, int v, int ea, int eb) {
     const int kept = FMARK(f);
     if (kept == 1 || kept == 2) return kept == 1 ? 1 : -1;
-    const int r = Upward(v, a, b, top, X, Y, ORDER, NAME, mode.narrow);
+    const int r = Upward(v, OtherEnd(v, ea, S), OtherEnd(v, eb, S), top, X, Y,
+                         ORDER, NAME, mode.narrow);
     FMARK(f) = r == 1 ? 1 : 2;
     return r;
   };
@@ -779,18 +782,15 @@ void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
     const int iestar = S.VEDGE(v);
     int h = iestar;
     if (mode.plainKeys) {
-      // Walking counter-clockwise, the face after h is (v, w, the far end
-      // of the next edge), and the face before iestar is the face after
-      // its clockwise successor.
-      int w = OtherEnd(v, h, S);
-      int prev = upwardKept(FaceBefore(v, h, S), v, OtherEnd(v, CwNext(v, h, S), S), w);
+      // Walking counter-clockwise, the face after h lies between h and the
+      // next edge, and the face before iestar is the face after its
+      // clockwise successor.
+      int prev = upwardKept(FaceBefore(v, h, S), v, CwNext(v, h, S), h);
       for (;;) {
         const int next = CcwNext(v, h, S);
-        const int wn = OtherEnd(v, next, S);
-        const int cur = upwardKept(FaceAfter(v, h, S), v, w, wn);
+        const int cur = upwardKept(FaceAfter(v, h, S), v, h, next);
         if (prev == 1 && cur == -1) break;
         h = next;
-        w = wn;
         if (h == iestar) {
           const int values[2] = {v, iestar};
           FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
