@@ -512,6 +512,10 @@ int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 }
 
 bool ITLEFT(int I, int J, int K, CHULL3_Vec P, CHULL3_Vec Q, CHULL3_Vec NAME) {
+  // The orientation changes sign with every exchange of two points, so
+  // unless it is zero the sort's parity cancels and the points need no sort.
+  const int t = Orient2(P(I), P(J), P(K), Q(I), Q(J), Q(K));
+  if (t != 0) return t == 1;
   const int in[3] = {I, J, K};
   int o[3], s;
   SORTBN(3, in, NAME, o, s);
