@@ -945,13 +945,13 @@ namespace {
 // crosses every unmarked edge of a deleted face; the seam's vertices are
 // the band's, and the band points VEDGE of all of them but IB and JB at its
 // first edge while it is built, so a deleted VEDGE of any other vertex
-// tells that the vertex goes.  The ring is then
-// left exactly as DELETE leaves it, unlinking the vertices one by one in
-// ring order from u: a run of vanished vertices between the remaining p and
-// q is skipped by p and q; each vertex of the run keeps its VNEXT and has p
-// as VPREV, except that from u on a run's vertices have u's old VPREV, and
-// the vertex before u then has q as VNEXT.  VEDGE of a vanished vertex is
-// negated while the runs are found.
+// tells that the vertex goes.  The ring is then left exactly as DELETE
+// leaves it, unlinking the vertices one by one in ring order from u: a run
+// of vanished vertices between the remaining p and q is skipped by p and q;
+// each vertex of the run keeps its VNEXT and has p as VPREV, except that
+// from u on a run's vertices have u's old VPREV, and the vertex before u
+// then has q as VNEXT.  VEDGE of a vanished vertex is negated while the
+// runs are found.
 void DeleteUnlisted(int IF, int IB, int JB, const CHULL3_Work& W,
                     const CHULL3_Cells& S) {
   int ietop, iftop;
