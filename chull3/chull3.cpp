@@ -356,24 +356,60 @@ inline int Orient2(int pi, int pj, int pk, int qi, int qj, int qk) {
   return (t > 0) - (t < 0);
 }
 
-// The sign of the orientation determinant of a, b, c, d when every
-// coordinate difference from a is narrow (exact in 64 bits); sets narrow to
-// false and returns 0 when one is not.
-inline int NarrowSign(int a, int b, int c, int d, CHULL3_Vec X, CHULL3_Vec Y,
-                      CHULL3_Vec Z, bool& narrow) {
+// The orientation determinant of narrow differences from IP[0] with its
+// expansion along x: det = x1 m1 + x2 m2 + x3 m3, the m the y-z minors.
+struct NarrowDet {
+  int64_t m1, m2, m3, det;
+};
+
+inline NarrowDet Expand(int x1, int x2, int x3, int y1, int y2, int y3, int z1,
+                        int z2, int z3) {
+  NarrowDet d;
+  d.m1 = int64_t{y2} * z3 - int64_t{y3} * z2;
+  d.m2 = int64_t{y3} * z1 - int64_t{y1} * z3;
+  d.m3 = int64_t{y1} * z2 - int64_t{y2} * z1;
+  d.det = d.m1 * x1 + d.m2 * x2 + d.m3 * x3;
+  return d;
+}
+
+inline int SignOf(int64_t v) { return (v > 0) - (v < 0); }
+
+// The differences of IP[1..3] from IP[0], expanded; narrow tells whether
+// each is narrow, and only then is the expansion made.
+inline NarrowDet NarrowExpand(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                              CHULL3_Vec Z, bool check, bool& narrow) {
+  const int a = IP[0], b = IP[1], c = IP[2], d = IP[3];
   const int xa = X(a), ya = Y(a), za = Z(a);
   const int x1 = X(b) - xa, x2 = X(c) - xa, x3 = X(d) - xa;
   const int y1 = Y(b) - ya, y2 = Y(c) - ya, y3 = Y(d) - ya;
   const int z1 = Z(b) - za, z2 = Z(c) - za, z3 = Z(d) - za;
-  auto mag = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v); };
-  const unsigned widest = mag(x1) | mag(x2) | mag(x3) | mag(y1) | mag(y2) |
-                          mag(y3) | mag(z1) | mag(z2) | mag(z3);
-  narrow = widest <= unsigned{kNarrowDiff};
-  if (!narrow) return 0;
-  const int64_t det = (int64_t{y2} * z3 - int64_t{y3} * z2) * x1 +
-                      (int64_t{y3} * z1 - int64_t{y1} * z3) * x2 +
-                      (int64_t{y1} * z2 - int64_t{y2} * z1) * x3;
-  return (det > 0) - (det < 0);
+  narrow = true;
+  if (check) {
+    auto mag = [](int v) { return static_cast<unsigned>(v < 0 ? -v : v); };
+    const unsigned widest = mag(x1) | mag(x2) | mag(x3) | mag(y1) | mag(y2) |
+                            mag(y3) | mag(z1) | mag(z2) | mag(z3);
+    narrow = widest <= unsigned{kNarrowDiff};
+    if (!narrow) return NarrowDet{0, 0, 0, 0};
+  }
+  return Expand(x1, x2, x3, y1, y2, y3, z1, z2, z3);
+}
+
+// The leading coefficient of the perturbation of a zero determinant is the
+// y-z orientation of the three points after the one with the smallest key
+// (the first of them when keys are equal, as the stable sort keeps it).
+// Sorting those three flips that orientation and the sort's parity alike,
+// so only moving the smallest, at m, to the front counts: m exchanges.  In
+// the original order the orientation without point m is m1 + m2 + m3, m1,
+// -m2 or m3, so the signed coefficient is one of -(m1 + m2 + m3), m1, m2,
+// m3.  0 when it does not decide.
+inline int LeadingTerm(const int key[4], const NarrowDet& d) {
+  int m = 0, least = key[0];
+  for (int k = 1; k < 4; ++k) {
+    m = key[k] < least ? k : m;
+    least = key[k] < least ? key[k] : least;
+  }
+  const int64_t term[4] = {-(d.m1 + d.m2 + d.m3), d.m1, d.m2, d.m3};
+  return SignOf(term[m]);
 }
 
 // The perturbation of four points in ascending key order whose determinant
@@ -404,14 +440,10 @@ inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   return 1;
 }
 
-inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
-                       CHULL3_Vec Z, CHULL3_Vec NAME) {
-  // The determinant changes sign with every exchange of two points, so
-  // unless it is zero its sign in the given order is the sorted sign times
-  // the parity of the sort, and the points need no sorting.
-  bool narrow;
-  const int r = NarrowSign(IP[0], IP[1], IP[2], IP[3], X, Y, Z, narrow);
-  if (r != 0) return r;
+// The orientation of the sorted points when neither the unsorted narrow
+// determinant nor the leading term decided it.
+[[gnu::noinline]] int Resolve(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                              CHULL3_Vec Z, CHULL3_Vec NAME, bool narrow) {
   int s[4];
   const int parity = SortFour(IP, NAME, s);
   if (!narrow) {
@@ -422,6 +454,45 @@ inline int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
     if (w != 0) return parity * w;
   }
   return parity * Perturbed(s, X, Y, Z);
+}
+
+// The determinant changes sign with every exchange of two points, so unless
+// it is zero its sign in the given order is the sorted sign times the
+// parity of the sort, and the points need no sorting.  check: whether the
+// differences may be wide; a caller that knows them narrow skips the test.
+// The orientation of IP from its narrow expansion d and the points' keys.
+[[gnu::always_inline]] inline int Decided(const int IP[4], const NarrowDet& d,
+                                          const int key[4], CHULL3_Vec X,
+                                          CHULL3_Vec Y, CHULL3_Vec Z,
+                                          CHULL3_Vec NAME) {
+  if (d.det != 0) return SignOf(d.det);
+  const int t = LeadingTerm(key, d);
+  return t != 0 ? t : Resolve(IP, X, Y, Z, NAME, true);
+}
+
+template <bool check>
+[[gnu::always_inline]] inline int Oriented(const int IP[4], CHULL3_Vec X,
+                                           CHULL3_Vec Y, CHULL3_Vec Z,
+                                           CHULL3_Vec NAME) {
+  bool narrow;
+  const NarrowDet d = NarrowExpand(IP, X, Y, Z, check, narrow);
+  if (!narrow) return Resolve(IP, X, Y, Z, NAME, false);
+  const int key[4] = {NAME(IP[0]), NAME(IP[1]), NAME(IP[2]), NAME(IP[3])};
+  return Decided(IP, d, key, X, Y, Z, NAME);
+}
+
+[[gnu::noinline]] int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y,
+                                  CHULL3_Vec Z, CHULL3_Vec NAME) {
+  return Oriented<true>(IP, X, Y, Z, NAME);
+}
+
+// Orientation, inlined into the loops of a caller that knows whether every
+// coordinate difference is narrow, so that they keep what one test shares
+// with the next.
+[[gnu::always_inline]] inline int Orient(bool narrow, const int IP[4],
+                                         CHULL3_Vec X, CHULL3_Vec Y,
+                                         CHULL3_Vec Z, CHULL3_Vec NAME) {
+  return narrow ? Oriented<false>(IP, X, Y, Z, NAME) : Orientation(IP, X, Y, Z, NAME);
 }
 
 // The orientation of face f's plane against point p (+1: p outside).
@@ -441,6 +512,10 @@ int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 }
 
 bool ITLEFT(int I, int J, int K, CHULL3_Vec P, CHULL3_Vec Q, CHULL3_Vec NAME) {
+  // The orientation changes sign with every exchange of two points, so
+  // unless it is zero the sort's parity cancels and the points need no sort.
+  const int t = Orient2(P(I), P(J), P(K), Q(I), Q(J), Q(K));
+  if (t != 0) return t == 1;
   const int in[3] = {I, J, K};
   int o[3], s;
   SORTBN(3, in, NAME, o, s);
@@ -659,24 +734,26 @@ void CH3P(int K, const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec VNEXT,
 namespace {
 
 // How a merge may work.  marksClear: the driver keeps every cell of every
-// partial hull at mark 0 between merges (see Cylinder).  plainKeys: every
+// partial hull at mark 0 between merges (see Cylinder), and ORDER at 0 for
+// every point.  plainKeys: every
 // key is below N + 1, the virtual point's key, so the four points of every
 // test have distinct keys and the virtual point has the largest; then an
 // orientation test does not change when its first three points are rotated,
 // so a face about a vertex can be tested as (vertex, the two neighbours)
 // without VONF3, and a face's upward test does not depend on where the
 // virtual point stands, so it is kept in FMARK (1 up, 2 down, 0 not yet
-// known) for the face's lifetime.
+// known) for the face's lifetime.  narrow: every coordinate difference of
+// the points is narrow, so the searches test without checking.
 struct MergeMode {
-  bool marksClear, plainKeys;
+  bool marksClear, plainKeys, narrow;
 };
 
 // The upward test of the face (v, a, b) about v (counter-clockwise from
 // outside), through the virtual point top.
 inline int Upward(int v, int a, int b, int top, CHULL3_Vec X, CHULL3_Vec Y,
-                  CHULL3_Vec ORDER, CHULL3_Vec NAME) {
+                  CHULL3_Vec ORDER, CHULL3_Vec NAME, bool narrow) {
   const int q[4] = {v, a, b, top};
-  return Orientation(q, X, Y, ORDER, NAME);
+  return Orient(narrow, q, X, Y, ORDER, NAME);
 }
 
 void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
@@ -688,11 +765,14 @@ void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
   // a face against it, whether the face looks up (+1) or down (-1) in the
   // projection on the XY plane (ORDER serves as a zero z coordinate).
   auto upward = [&](int f) { return FaceSide(f, top, X, Y, ORDER, NAME, S); };
-  // The same for face f = (v, a, b), with its answer kept in FMARK.
-  auto upwardKept = [&](int f, int v, int a, int b) {
+  // The same for face f about v between edges ea and eb, the face (v, far
+  // end of ea, far end of eb), with its answer kept in FMARK; the far ends
+  // are read only when the answer is not known yet.
+  auto upwardKept = [&](int f, int v, int ea, int eb) {
     const int kept = FMARK(f);
     if (kept == 1 || kept == 2) return kept == 1 ? 1 : -1;
-    const int r = Upward(v, a, b, top, X, Y, ORDER, NAME);
+    const int r = Upward(v, OtherEnd(v, ea, S), OtherEnd(v, eb, S), top, X, Y,
+                         ORDER, NAME, mode.narrow);
     FMARK(f) = r == 1 ? 1 : 2;
     return r;
   };
@@ -706,18 +786,15 @@ void Shadow(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
     const int iestar = S.VEDGE(v);
     int h = iestar;
     if (mode.plainKeys) {
-      // Walking counter-clockwise, the face after h is (v, w, the far end
-      // of the next edge), and the face before iestar is the face after
-      // its clockwise successor.
-      int w = OtherEnd(v, h, S);
-      int prev = upwardKept(FaceBefore(v, h, S), v, OtherEnd(v, CwNext(v, h, S), S), w);
+      // Walking counter-clockwise, the face after h lies between h and the
+      // next edge, and the face before iestar is the face after its
+      // clockwise successor.
+      int prev = upwardKept(FaceBefore(v, h, S), v, CwNext(v, h, S), h);
       for (;;) {
         const int next = CcwNext(v, h, S);
-        const int wn = OtherEnd(v, next, S);
-        const int cur = upwardKept(FaceAfter(v, h, S), v, w, wn);
+        const int cur = upwardKept(FaceAfter(v, h, S), v, h, next);
         if (prev == 1 && cur == -1) break;
         h = next;
-        w = wn;
         if (h == iestar) {
           const int values[2] = {v, iestar};
           FailNumbers("Error in SHADOW: No silhouette edge.", "IVERT,IESTAR =",
@@ -754,7 +831,7 @@ void SHADOW(int IV, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec NAME, int& IVMAX,
             const CHULL3_Cells& S, CHULL3_Vec ORDER, CHULL3_Vec SNEXT,
             CHULL3_Vec SPREV) {
   Shadow(IV, X, Y, NAME, IVMAX, S, ORDER, SNEXT, SPREV, CHULL3_Vec{nullptr},
-         MergeMode{false, false});
+         MergeMode{false, false, false});
 }
 
 void COMTAN(CHULL3_Vec SNEXT, CHULL3_Vec SPREV, int IL, int JR, CHULL3_Vec X,
@@ -861,6 +938,66 @@ void DELALL(int IV, int IF, CHULL3_Vec LIST, const CHULL3_Work& W,
 
 namespace {
 
+// DELETE without a vertex list and without the walk of the whole ring.  A
+// vertex that goes has all its edges deleted, VEDGE among them, so each is
+// found once, from the stacked edge that is its VEDGE.  Conversely a vertex
+// with a deleted edge keeps an edge only through a seam edge, as the fill
+// crosses every unmarked edge of a deleted face; the seam's vertices are
+// the band's, and the band points VEDGE of all of them but IB and JB at its
+// first edge while it is built, so a deleted VEDGE of any other vertex
+// tells that the vertex goes.  The ring is then left exactly as DELETE
+// leaves it, unlinking the vertices one by one in ring order from u: a run
+// of vanished vertices between the remaining p and q is skipped by p and q;
+// each vertex of the run keeps its VNEXT and has p as VPREV, except that
+// from u on a run's vertices have u's old VPREV, and the vertex before u
+// then has q as VNEXT.  VEDGE of a vanished vertex is negated while the
+// runs are found.
+void DeleteUnlisted(int IF, int IB, int JB, const CHULL3_Work& W,
+                    const CHULL3_Cells& S) {
+  int ietop, iftop;
+  DeleteRegion(IF, W, S, ietop, iftop);
+  const int u = S.V1(S.FEDGE(IF));
+  for (int k = 1; k <= ietop; ++k) {
+    const int e = W.ESTACK(k);
+    for (int v : {S.V1(e), S.V2(e)})
+      if (S.VEDGE(v) == e && v != IB && v != JB) S.VEDGE(v) = -e;
+  }
+  for (int k = 1; k <= ietop; ++k) {
+    const int e = W.ESTACK(k);
+    for (int g : {S.V1(e), S.V2(e)}) {
+      if (S.VEDGE(g) != -e || S.VEDGE(W.VPREV(g)) < 0) continue;
+      // g starts a run.
+      const int p = W.VPREV(g);
+      int v = g, before = p, beforeU = 0;
+      while (S.VEDGE(v) < 0) {
+        S.VEDGE(v) = -S.VEDGE(v);
+        if (v == u) {
+          beforeU = before;
+        } else {
+          W.VPREV(v) = beforeU != 0 ? beforeU : p;
+        }
+        before = v;
+        v = W.VNEXT(v);
+      }
+      W.VNEXT(p) = v;
+      W.VPREV(v) = p;
+      if (beforeU != 0 && beforeU != p) W.VNEXT(beforeU) = v;
+    }
+  }
+  ReleaseRegion(CHULL3_Vec{nullptr}, 0, ietop, iftop, W, S);
+}
+
+// DELALL without a vertex list: unlinking IV's ring after IV in ring order
+// leaves every vertex its VNEXT and IV as VPREV, and IV alone.
+void DelallUnlisted(int IV, int IF, const CHULL3_Work& W, const CHULL3_Cells& S) {
+  int ietop, iftop;
+  DeleteRegion(IF, W, S, ietop, iftop);
+  for (int v = W.VNEXT(IV); v != IV; v = W.VNEXT(v)) W.VPREV(v) = IV;
+  W.VNEXT(IV) = IV;
+  W.VPREV(IV) = IV;
+  ReleaseRegion(CHULL3_Vec{nullptr}, 0, ietop, iftop, W, S);
+}
+
 // The horizon edges of one band step, found by testing faces by cell
 // through VONF3 (visible is the memoised test of a face against a point).
 template <typename Visible>
@@ -896,35 +1033,65 @@ void FaceHorizons(int iv, int jv, int& ie, int& je, Visible& visible,
 // edge whose trailing face (between it and the edge before it on the turn)
 // is visible from p and whose leading face is not.  Each step tests one new
 // face, since the leading face of one edge is the trailing face of the
-// next; trailHidden says the first trailing face is known to be hidden.
-int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
-                 const char* what, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-                 CHULL3_Vec NAME, const CHULL3_Cells& S) {
+// next; trailHidden says the search follows an advance along e, so both
+// faces of e are known: the trailing one hidden, the leading one visible.
+template <bool clockwise>
+int PlainHorizon(int v, int p, int e, bool trailHidden, const char* what,
+                 CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, CHULL3_Vec NAME,
+                 const CHULL3_Cells& S, bool narrow) {
+  // What a test reads of a point; v's and p's stay for the whole search,
+  // and each step reads one new point.
+  struct Point {
+    int x, y, z, key;
+  };
+  auto load = [&](int i) { return Point{X(i), Y(i), Z(i), NAME(i)}; };
+  const Point pv = load(v), pp = load(p);
   // The face between an edge with far end w and the next one on the turn,
   // with far end wn.
-  auto seen = [&](int w, int wn) {
+  auto seen = [&](int w, const Point& pw, int wn, const Point& pwn) {
     const int q[4] = {v, clockwise ? wn : w, clockwise ? w : wn, p};
-    return Orientation(q, X, Y, Z, NAME) == 1;
+    if (!narrow) return Orientation(q, X, Y, Z, NAME) == 1;
+    const Point& p1 = clockwise ? pwn : pw;
+    const Point& p2 = clockwise ? pw : pwn;
+    const NarrowDet d = Expand(p1.x - pv.x, p2.x - pv.x, pp.x - pv.x,
+                               p1.y - pv.y, p2.y - pv.y, pp.y - pv.y,
+                               p1.z - pv.z, p2.z - pv.z, pp.z - pv.z);
+    const int key[4] = {pv.key, p1.key, p2.key, pp.key};
+    return Decided(q, d, key, X, Y, Z, NAME) == 1;
   };
+  auto turn = [&](int h) { return clockwise ? CwNext(v, h, S) : CcwNext(v, h, S); };
   const int estar = e;
-  int w = OtherEnd(v, e, S);
-  bool trail = false;
-  if (!trailHidden) {
-    const int back = clockwise ? CcwNext(v, e, S) : CwNext(v, e, S);
-    trail = seen(OtherEnd(v, back, S), w);
-  }
-  for (;;) {
-    const int c = clockwise ? CwNext(v, e, S) : CcwNext(v, e, S);
-    const int wc = OtherEnd(v, c, S);
-    const bool lead = seen(w, wc);
-    if (trail && !lead) return e;
-    e = c;
-    w = wc;
+  // Steps on to edge h, the next one on the turn.
+  auto stepTo = [&](int h) {
+    e = h;
     if (e == estar) {
       const int values[2] = {v, estar};
       FailNumbers("Error in GCYLIN: no silhouette edge is found", what, 8,
                   values, 2);
     }
+  };
+  bool trail;
+  if (trailHidden) {
+    // After an advance along e the face after e on the turn is the one the
+    // last step found visible about e's other end: step past it untested.
+    stepTo(turn(e));
+    trail = true;
+  } else {
+    const int back = OtherEnd(v, clockwise ? CcwNext(v, e, S) : CwNext(v, e, S), S);
+    const int w = OtherEnd(v, e, S);
+    trail = seen(back, load(back), w, load(w));
+  }
+  int w = OtherEnd(v, e, S);
+  Point pw = load(w);
+  for (;;) {
+    const int c = turn(e);
+    const int wc = OtherEnd(v, c, S);
+    const Point pwc = load(wc);
+    const bool lead = seen(w, pw, wc, pwc);
+    if (trail && !lead) return e;
+    stepTo(c);
+    w = wc;
+    pw = pwc;
     trail = lead;
   }
 }
@@ -935,9 +1102,9 @@ int PlainHorizon(int v, int p, int e, bool trailHidden, bool clockwise,
 // the previous step found hidden.
 void PlainHorizons(int iv, int jv, int& ie, int& je, bool knownLeft,
                    bool knownRight, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-                   CHULL3_Vec NAME, const CHULL3_Cells& S) {
-  ie = PlainHorizon(iv, jv, ie, knownLeft, true, "IVNOW,IESTAR =", X, Y, Z, NAME, S);
-  je = PlainHorizon(jv, iv, je, knownRight, false, "JVNOW,JESTAR =", X, Y, Z, NAME, S);
+                   CHULL3_Vec NAME, const CHULL3_Cells& S, bool narrow) {
+  ie = PlainHorizon<true>(iv, jv, ie, knownLeft, "IVNOW,IESTAR =", X, Y, Z, NAME, S, narrow);
+  je = PlainHorizon<false>(jv, iv, je, knownRight, "JVNOW,JESTAR =", X, Y, Z, NAME, S, narrow);
 }
 
 // GCYLIN.  With marksClear the caller guarantees that every edge and face of
@@ -979,19 +1146,21 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   bool knownLeft = false, knownRight = false;
   for (;;) {
     if (mode.plainKeys)
-      PlainHorizons(iv, jv, ie, je, knownLeft, knownRight, X, Y, Z, NAME, S);
+      PlainHorizons(iv, jv, ie, je, knownLeft, knownRight, X, Y, Z, NAME, S, mode.narrow);
     else
       FaceHorizons(iv, jv, ie, je, visible, S);
     const int iw = OtherEnd(iv, ie, S);
     const int jw = OtherEnd(jv, je, S);
     const int q[4] = {jv, iv, jw, iw};
-    const bool left = Orientation(q, X, Y, Z, NAME) == 1;
+    const bool left = Orient(mode.narrow, q, X, Y, Z, NAME) == 1;
     if (left) {
       W.EMARK(ie) = 2;
       iv = iw;
+      if (marksClear && iv != IB) S.VEDGE(iv) = e0;
     } else {
       W.EMARK(je) = 2;
       jv = jw;
+      if (marksClear && jv != JB) S.VEDGE(jv) = e0;
     }
     knownLeft = left;
     knownRight = !left;
@@ -1024,19 +1193,31 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   }
 
   // Delete what the band hides, on the left and then on the right.
-  CHULL3_Vec LIST = W.ORDER;
+  // The driver's merges leave ORDER, the list DELETE writes, untouched.
+  auto remove = [&](int hidden) {
+    if (marksClear)
+      DeleteUnlisted(hidden, IB, JB, W, S);
+    else
+      DELETE(hidden, W.ORDER, W, S);
+  };
+  auto removeAll = [&](int v) {
+    if (marksClear)
+      DelallUnlisted(v, S.F1(S.VEDGE(v)), W, S);
+    else
+      DELALL(v, S.F1(S.VEDGE(v)), W.ORDER, W, S);
+  };
   int e = S.W1(e0);
   while (e != e0 && W.EMARK(e) != 2) e = S.W1(e);
   if (e != e0)
-    DELETE(S.V1(e) == IB ? S.F2(e) : S.F1(e), LIST, W, S);
+    remove(S.V1(e) == IB ? S.F2(e) : S.F1(e));
   else
-    DELALL(IB, S.F1(S.VEDGE(IB)), LIST, W, S);
+    removeAll(IB);
   e = S.W4(e0);
   while (e != e0 && W.EMARK(e) != 2) e = S.W4(e);
   if (e != e0)
-    DELETE(S.V1(e) == JB ? S.F1(e) : S.F2(e), LIST, W, S);
+    remove(S.V1(e) == JB ? S.F1(e) : S.F2(e));
   else
-    DELALL(JB, S.F1(S.VEDGE(JB)), LIST, W, S);
+    removeAll(JB);
 
   // Wire the seam edges to the band triangles.
   int D = e0;
@@ -1094,7 +1275,7 @@ void Cylinder(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 
 void GCYLIN(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
             CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
-  Cylinder(IB, JB, X, Y, Z, NAME, S, W, MergeMode{false, false});
+  Cylinder(IB, JB, X, Y, Z, NAME, S, W, MergeMode{false, false, false});
 }
 
 namespace {
@@ -1105,13 +1286,15 @@ void Merge(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   // ORDER is the zero third coordinate of the projection.  Only the
   // vertices of the two hulls are read through it, so only their entries
   // are cleared: clearing all N entries in every merge would make the
-  // whole run quadratic in the point count.
-  for (int ring : {I, J}) {
-    int v = ring;
-    do {
-      W.ORDER(v) = 0;
-      v = W.VNEXT(v);
-    } while (v != ring);
+  // whole run quadratic in the point count.  The driver clears them once.
+  if (!mode.marksClear) {
+    for (int ring : {I, J}) {
+      int v = ring;
+      do {
+        W.ORDER(v) = 0;
+        v = W.VNEXT(v);
+      } while (v != ring);
+    }
   }
   int il, unused, ib, jb;
   Shadow(I, X, Y, NAME, il, S, W.ORDER, W.SNEXT, W.SPREV, W.FMARK, mode);
@@ -1124,11 +1307,76 @@ void Merge(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 
 void MERGCH(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
             CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W) {
-  Merge(I, J, X, Y, Z, NAME, S, W, MergeMode{false, false});
+  Merge(I, J, X, Y, Z, NAME, S, W, MergeMode{false, false, false});
 }
 
 // ---------------------------------------------------------------------------
 // Driver.
+
+namespace {
+
+// With keys true, the n keys are lo .. lo + n - 1 and FSTACK(k) holds the
+// point whose key is lo + k - 1.
+struct KeyTable {
+  bool keys;
+  int lo;
+};
+
+// The perturbation needs distinct keys: equal ones are replaced by the point
+// numbers.  Keys that span n values are distinct when no two fall on one
+// entry of a table of the span (in FSTACK); others are sorted, as any sort
+// serves for finding equal keys.  Replaced keys fill the table at once.
+KeyTable DistinctKeys(int n, int lo, int hi, CHULL3_Vec NAME, const CHULL3_Work& W) {
+  const CHULL3_Vec byKey = W.FSTACK;
+  bool equal = false;
+  const bool dense = int64_t{hi} - lo == n - 1;
+  if (dense) {
+    for (int k = 1; k <= n; ++k) byKey(k) = 0;
+    for (int i = 1; i <= n && !equal; ++i) {
+      const int k = NAME(i) - lo + 1;
+      equal = byKey(k) != 0;
+      byKey(k) = i;
+    }
+  } else {
+    int* const order = &W.ORDER(1);
+    for (int k = 0; k < n; ++k) order[k] = k + 1;
+    std::sort(order, order + n, [&](int i, int j) { return NAME(i) < NAME(j); });
+    for (int k = 1; k < n && !equal; ++k) equal = NAME(W.ORDER(k)) == NAME(W.ORDER(k + 1));
+  }
+  if (!equal) return KeyTable{dense, lo};
+  for (int i = 1; i <= n; ++i) NAME(i) = byKey(i) = i;
+  return KeyTable{true, 1};
+}
+
+// ORDER = the points by X, the larger key first among equal X.  With
+// distinct keys that order is unique, so any sort gives exactly the heap
+// sort's permutation: a count of each X (in ESTACK) over the points taken
+// by descending key when the key table and the span of X allow, a library
+// sort otherwise.
+void SortByX(int n, int lo, int hi, KeyTable table, CHULL3_Vec X,
+             CHULL3_Vec NAME, const CHULL3_Work& W, int maxe) {
+  const int64_t span = int64_t{hi} - lo + 1;
+  if (!table.keys || span >= maxe) {
+    int* const order = &W.ORDER(1);
+    for (int k = 0; k < n; ++k) order[k] = k + 1;
+    std::sort(order, order + n, [&](int i, int j) {
+      return X(i) < X(j) || (X(i) == X(j) && NAME(i) > NAME(j));
+    });
+    return;
+  }
+  // start(c) = how many points lie left of X = lo + c - 1.
+  const CHULL3_Vec start = W.ESTACK;
+  const int cells = static_cast<int>(span);
+  for (int c = 1; c <= cells + 1; ++c) start(c) = 0;
+  for (int i = 1; i <= n; ++i) ++start(X(i) - lo + 2);
+  for (int c = 2; c <= cells + 1; ++c) start(c) += start(c - 1);
+  for (int k = n; k >= 1; --k) {
+    const int i = W.FSTACK(k);
+    W.ORDER(++start(X(i) - lo + 1)) = i;
+  }
+}
+
+}  // namespace
 
 void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
             int* VEDGE, int* FEDGE, int* V1, int* V2, int* F1, int* F2,
@@ -1165,23 +1413,17 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     }
   }
 
-  // The perturbation needs distinct keys.  Any sort serves for finding
-  // equal keys, and with distinct keys the order by X (the larger key
-  // first among equal X) is unique, so a library sort gives exactly the
-  // heap sort's permutation, in a fraction of its time.
-  int* const order = &W.ORDER(1);
-  for (int k = 0; k < n; ++k) order[k] = k + 1;
-  std::sort(order, order + n, [&](int i, int j) { return name(i) < name(j); });
-  for (int k = 1; k < n; ++k) {
-    if (name(W.ORDER(k)) == name(W.ORDER(k + 1))) {
-      for (int i = 1; i <= n; ++i) name(i) = i;
-      break;
+  // The spans of the coordinates and the keys.
+  int lo[4] = {x(1), y(1), z(1), name(1)}, hi[4] = {x(1), y(1), z(1), name(1)};
+  for (int i = 1; i <= n; ++i) {
+    const int c[4] = {x(i), y(i), z(i), name(i)};
+    for (int k = 0; k < 4; ++k) {
+      lo[k] = std::min(lo[k], c[k]);
+      hi[k] = std::max(hi[k], c[k]);
     }
   }
-  for (int k = 0; k < n; ++k) order[k] = k + 1;
-  std::sort(order, order + n, [&](int i, int j) {
-    return x(i) < x(j) || (x(i) == x(j) && name(i) > name(j));
-  });
+  const KeyTable table = DistinctKeys(n, lo[3], hi[3], name, W);
+  SortByX(n, lo[0], hi[0], table, x, name, W, S.IHULL(3));
   KINIT(S);
 
   const int g3 = 3 - (n - 1) % 4;
@@ -1196,12 +1438,19 @@ void chull3(int& NOFP, int* X, int* Y, int* Z, int* NAME, int* IHULL,
     group(g4 + j) = W.ORDER(k);
   }
 
-  MergeMode mode{true, true};
+  MergeMode mode{true, true, true};
   for (int i = 1; i <= n; ++i) mode.plainKeys = mode.plainKeys && name(i) <= n;
+  // The virtual point of a projection takes a point's x and y and a height
+  // of kVirtualHeight over the points' zero heights.
+  static_assert(kVirtualHeight <= kNarrowDiff, "the projections' heights are narrow");
+  for (int k = 0; k < 3; ++k) mode.narrow = mode.narrow && hi[k] - lo[k] <= kNarrowDiff;
   // The base hulls hold the first cells of the free lists; with their marks
-  // cleared here, every merge finds its two hulls cleared.
+  // cleared here, every merge finds its two hulls cleared.  The merges
+  // write ORDER only as the virtual point's height, so its entries of the
+  // points stay the zero heights the projections read.
   for (int e = 1; e <= 6 * g4 + 3 * g3; ++e) W.EMARK(e) = 0;
   for (int f = 1; f <= 4 * g4 + 2 * g3; ++f) W.FMARK(f) = 0;
+  for (int k = 1; k <= n; ++k) W.ORDER(k) = 0;
   for (int m = g4 + g3; m > 1; m = (m + 1) / 2) {
     for (int i = 1; i <= m / 2; ++i) {
       Merge(group(2 * i - 1), group(2 * i), x, y, z, name, S, W, mode);

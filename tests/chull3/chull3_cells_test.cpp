@@ -213,13 +213,51 @@ const Plan kPlans[] = {
     {13, {{4, 1}, {3, 4 + 1}, {3, 8}, {3, 11}}, {{1, 2}, {3, 4}, {1, 3}}},
 };
 
+// The driver's plan for larger counts, by its own grouping rule: groups of
+// four, then of three, merged pairwise level by level.
+Plan GroupingPlan(int nofp) {
+  Plan plan{nofp, {}, {}};
+  const int g3 = 3 - (nofp - 1) % 4, g4 = (nofp - 3 * g3) / 4;
+  for (int j = 1; j <= g4; ++j) plan.bases.push_back({4, 4 * j - 3});
+  for (int j = 1; j <= g3; ++j) plan.bases.push_back({3, 4 * g4 + 3 * j - 2});
+  std::vector<int> group;
+  for (int j = 1; j <= g4 + g3; ++j) group.push_back(j);
+  while (group.size() > 1) {
+    std::vector<int> next;
+    for (size_t i = 0; i + 1 < group.size(); i += 2) {
+      plan.merges.push_back({group[i], group[i + 1]});
+      next.push_back(group[i]);
+    }
+    if (group.size() % 2 != 0) next.push_back(group.back());
+    group = next;
+  }
+  return plan;
+}
+
+// The points of a plan run: random ones in a small cube, or, for the larger
+// counts, voxel corners of a random blob, whose flat faces make long runs
+// of vanishing vertices and fans about one vertex in every merge.
+Points PlanPoints(int nofp, unsigned seed) {
+  // Small ranges give equal x and coplanar groups often.
+  if (nofp < 40 || seed % 2 == 0) return RandomPoints(nofp, seed % 3 == 0 ? 1 : 50, seed);
+  std::mt19937 rng(seed);
+  std::vector<char> on(6 * 6 * 6);
+  for (char& c : on) c = rng() % 3 != 0;
+  Points corners = pointsets::GridCorners(6, 6, 6, on);
+  Points p;
+  for (int k = 0; k < nofp; ++k) {
+    const int i = static_cast<int>(rng() % corners.size());
+    p.Add(corners.x[i], corners.y[i], corners.z[i]);
+  }
+  return p;
+}
+
 class DriverGroups : public ::testing::TestWithParam<Plan> {};
 
 TEST_P(DriverGroups, ChullEqualsItsPlanStepByStep) {
   const Plan& plan = GetParam();
   for (unsigned seed = 1; seed <= 30; ++seed) {
-    // Small ranges give equal x and coplanar groups often.
-    const Points p = RandomPoints(plan.nofp, seed % 3 == 0 ? 1 : 50, seed);
+    const Points p = PlanPoints(plan.nofp, seed);
     Chull3Run whole(p), steps(p);
     whole.Run();
     ASSERT_EQ(whole.Fault(), "") << "seed " << seed;
@@ -252,9 +290,14 @@ TEST_P(DriverGroups, ChullEqualsItsPlanStepByStep) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Counts, DriverGroups, ::testing::ValuesIn(kPlans),
-                         [](const auto& info) {
-                           return "NOFP" + std::to_string(info.param.nofp);
-                         });
+std::string PlanName(const ::testing::TestParamInfo<Plan>& info) {
+  return "NOFP" + std::to_string(info.param.nofp);
+}
+
+INSTANTIATE_TEST_SUITE_P(Counts, DriverGroups, ::testing::ValuesIn(kPlans), PlanName);
+INSTANTIATE_TEST_SUITE_P(Grouped, DriverGroups,
+                         ::testing::Values(GroupingPlan(41),
+                                           GroupingPlan(150), GroupingPlan(400)),
+                         PlanName);
 
 }  // namespace

@@ -2,6 +2,7 @@
 // the degenerate sets the programs can produce.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 #include <string>
@@ -113,6 +114,26 @@ std::vector<SetCase> Cases() {
       add("blob_sparse_" + tag, [=] { return Blob(6, 0.05, seed, chains); });
       add("blob_dense_" + tag, [=] { return Blob(7, 0.6, seed, chains); });
       add("balls_" + tag, [=] { return Balls(12, seed, chains); });
+    }
+  // Spans about the widest differences the engine's plain 64-bit arithmetic
+  // takes: the corners of a cube fix the span at 2^20, two more, and 2^22;
+  // coplanar points on a coarse lattice plane of about the same span.
+  for (int half : {1 << 19, (1 << 19) + 1, 1 << 21})
+    for (unsigned seed = 1; seed <= 2; ++seed) {
+      const std::string tag = std::to_string(half) + "_s" + std::to_string(seed);
+      add("span_h" + tag, [=] {
+        Points p = Random(300, half, seed);
+        for (int c = 0; c < 8; ++c)
+          p.Add(c & 1 ? half : -half, c & 2 ? half : -half, c & 4 ? half : -half);
+        return p;
+      });
+      add("span_plane_h" + tag, [=] {
+        const int origin[3] = {0, 0, 0}, u[3] = {half / 4, half / 8, 0},
+                  v[3] = {0, half / 4, half / 16};
+        Points p = OnPlane(300, 4, origin, u, v, seed);
+        p.Add(-half, -half, -half);
+        return p;
+      });
     }
   // All points in one plane: horizontal, vertical (degenerate projection)
   // and tilted.
@@ -229,6 +250,52 @@ TEST(Hull, EqualKeysAreReplacedByPointNumbers) {
   s.Run();
   EXPECT_EQ(s.Fault(), "");
   for (int k = 0; k < 20; ++k) EXPECT_EQ(s.NAME[k], distinct[k]);
+}
+
+// Only the order of distinct keys matters, and equal keys anywhere make the
+// point numbers the keys: key sets that agree so give one and the same
+// result, whether the keys fill a range of the point count or not.
+TEST(Hull, KeySetsOfOneOrderGiveOneHull) {
+  const Points p = pointsets::BallCorners(3);
+  const int n = p.size();
+  std::vector<int> rank(n);
+  for (int k = 0; k < n; ++k) rank[k] = k;
+  std::shuffle(rank.begin(), rank.end(), std::mt19937(3));
+  auto keys = [&](auto key) {
+    std::vector<int> v(n);
+    for (int k = 0; k < n; ++k) v[k] = key(k);
+    return v;
+  };
+  struct Group {
+    const char* what;
+    std::vector<std::vector<int>> sets;
+  };
+  const Group groups[] = {
+      {"one order",
+       {keys([&](int k) { return rank[k]; }), keys([&](int k) { return rank[k] - 5000; }),
+        keys([&](int k) { return 3 * rank[k] + 7; }),
+        keys([&](int k) { return rank[k] < n / 2 ? rank[k] : rank[k] + 1000000; })}},
+      {"equal keys",
+       {keys([](int k) { return k + 1; }),
+        keys([&](int k) { return rank[k] == 1 ? rank[0] : rank[k]; }),
+        keys([&](int k) { return rank[k] == n - 1 ? rank[0] : rank[k]; }),
+        keys([](int k) { return k % 7; })}},
+  };
+  const std::vector<int> Chull3Run::*arrays[] = {
+      &Chull3Run::IHULL, &Chull3Run::VEDGE, &Chull3Run::FEDGE, &Chull3Run::V1,
+      &Chull3Run::V2,    &Chull3Run::F1,    &Chull3Run::F2,    &Chull3Run::W1,
+      &Chull3Run::W2,    &Chull3Run::W3,    &Chull3Run::W4,    &Chull3Run::VNEXT,
+      &Chull3Run::VPREV, &Chull3Run::SNEXT, &Chull3Run::EMARK, &Chull3Run::FMARK};
+  for (const Group& g : groups) {
+    Chull3Run first(p, g.sets[0]);
+    first.Run();
+    ASSERT_EQ(first.Fault(), "") << g.what;
+    for (size_t s = 1; s < g.sets.size(); ++s) {
+      Chull3Run other(p, g.sets[s]);
+      other.Run();
+      for (auto m : arrays) ASSERT_EQ(first.*m, other.*m) << g.what << ", set " << s;
+    }
+  }
 }
 
 TEST(Hull, SecondCallOnTheSameArraysEqualsAFreshCall) {
