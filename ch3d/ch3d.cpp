@@ -781,6 +781,21 @@ int Visible(const CH3D_Context& c, int f, int p) {
   return Orientation<A>(c, P[0], P[1], P[2], p);
 }
 
+// Upward with the answer kept in FMARK.  A face's vertices never change
+// while it lives, and every face cell a merge works on got its mark when it
+// was written (0 by Set and for band faces), so 0 means "not asked yet".  The
+// kept answers are 3 (+1) and 4 (-1): the deletion reads only the mark 2,
+// which no living face carries.
+template <class A>
+int UpwardKept(CH3D_Context& c, int f) {
+  const int32_t m = c.FMARK[f];
+  if (m == 3) return 1;
+  if (m == 4) return -1;
+  const int u = Upward<A>(c, f);
+  c.FMARK[f] = u == 1 ? 3 : 4;
+  return u;
+}
+
 // Traces the silhouette of the hull in the XY projection from `start`,
 // writing SNEXT (clockwise) and SPREV, and returns the silhouette vertex of
 // largest x (of equal x, the smaller key).
@@ -791,9 +806,9 @@ int SHADOW(CH3D_Context& c, int start) {
   for (;;) {
     const int e0 = c.VEDGE[v];
     int e = e0;
-    int prev = Upward<A>(c, FaceBefore(c, e0, v));
+    int prev = UpwardKept<A>(c, FaceBefore(c, e0, v));
     for (;;) {
-      const int cur = Upward<A>(c, FaceAfter(c, e, v));
+      const int cur = UpwardKept<A>(c, FaceAfter(c, e, v));
       if (prev == 1 && cur == -1) break;
       e = CcwNext(c, e, v);
       if (e == e0) Error("no silhouette edge in SHADOW.");
@@ -893,24 +908,25 @@ struct LastVisibility {
 template <class A>
 int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
                 bool clockwise, LastVisibility& last) {
-  auto behind = [&](int e) {
-    return clockwise ? FaceAfter(c, e, v) : FaceBefore(c, e, v);
-  };
-  auto ahead = [&](int e) {
-    return clockwise ? FaceBefore(c, e, v) : FaceAfter(c, e, v);
-  };
+  // About v, the face between two neighbouring edges has v and their far
+  // ends as its corners, so the walk reads one new far end per step
+  // instead of the corners of each face.
   int e = start;
-  const int f0 = behind(e);
+  int o = Other(c, e, v);
+  const int f0 = clockwise ? FaceAfter(c, e, v) : FaceBefore(c, e, v);
   int vb = f0 == last.face && from == last.from ? last.value
                                                  : Visible<A>(c, f0, from);
   for (;;) {
-    const int fa = ahead(e);
-    const int va = Visible<A>(c, fa, from);
+    const int n = clockwise ? CwNext(c, e, v) : CcwNext(c, e, v);
+    const int on = Other(c, n, v);
+    const int va = clockwise ? Orientation<A>(c, v, on, o, from)
+                             : Orientation<A>(c, v, o, on, from);
     if (vb == 1 && va == -1) {
-      last = {fa, from, va};
+      last = {clockwise ? FaceBefore(c, e, v) : FaceAfter(c, e, v), from, va};
       return e;
     }
-    e = clockwise ? CwNext(c, e, v) : CcwNext(c, e, v);
+    e = n;
+    o = on;
     if (e == start)
       Error(clockwise ? "no silhouette edge on left hull."
                       : "no silhouette edge on right hull.");
@@ -922,12 +938,13 @@ int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
 // is b; every point of a's hull precedes every point of b's in sort order.
 //
 // Marks.  A merge needs every edge of both hulls marked 0 at its start and
-// every face marked anything but 2 (the deletion tests faces for 2 only).
-// Instead of clearing both hulls at every merge, each hull keeps that state
-// between merges: base hulls are written with marks 0, and a merge gives its
-// band and seam edges 0 again once the seam is repaired (its other marks sit
-// on deleted cells, which go back to the free lists, and on band faces,
-// marked 1).  Cells taken from the free lists later get their marks anew.
+// every face marked 0, 3 or 4 (the deletion tests faces for 2 only; 3 and 4
+// keep a face's upward answer, see UpwardKept).  Instead of clearing both
+// hulls at every merge, each hull keeps that state between merges: base
+// hulls are written with marks 0, band faces get 0 as they are taken, and a
+// merge gives its band and seam edges 0 again once the seam is repaired (its
+// other marks sit on deleted cells, which go back to the free lists).  Cells
+// taken from the free lists later get their marks anew.
 template <class A>
 void MERGCH(CH3D_Context& c, int a, int b) {
   const int32_t* X = c.X;
@@ -975,7 +992,7 @@ void MERGCH(CH3D_Context& c, int a, int b) {
       R = Rp;
     }
     const int f = TakeFace(c);
-    c.FMARK[f] = 1;
+    c.FMARK[f] = 0;
     int n;
     if (L == L0 && R == R0) {
       n = bridge;

@@ -212,19 +212,22 @@ void ExpectSame(const HullResult& a, const HullResult& b) {
   EXPECT_EQ(a.faces, b.faces);
 }
 
+// The hull of pts in a context of its own.
+HullResult FreshHull(const std::vector<Point>& pts, uint32_t cap) {
+  CH3D_Context* ctx = InitCH3D(cap);
+  ch3dtest::Fill(ctx, pts);
+  CH3D(ctx, static_cast<uint32_t>(pts.size()), 0);
+  HullResult h = ch3dtest::Capture(ctx);
+  TermCH3D(ctx);
+  return h;
+}
+
 TEST(Ch3dEngine, OneContextServesManyHulls) {
   std::mt19937 rng(3);
   const std::vector<Point> first = ch3dtest::RandomPoints(rng, 60, -1000, 1000);
   const std::vector<Point> second = ch3dtest::VoxelCorners(rng, 37, 4);
   const uint32_t cap = 64;
-  auto fresh = [cap](const std::vector<Point>& pts) {
-    CH3D_Context* ctx = InitCH3D(cap);
-    ch3dtest::Fill(ctx, pts);
-    CH3D(ctx, static_cast<uint32_t>(pts.size()), 0);
-    HullResult h = ch3dtest::Capture(ctx);
-    TermCH3D(ctx);
-    return h;
-  };
+  auto fresh = [cap](const std::vector<Point>& pts) { return FreshHull(pts, cap); };
   CH3D_Context* ctx = InitCH3D(cap);
   ch3dtest::Fill(ctx, first);
   CH3D(ctx, static_cast<uint32_t>(first.size()), 0);
@@ -237,6 +240,44 @@ TEST(Ch3dEngine, OneContextServesManyHulls) {
   ch3dtest::Fill(ctx, second);
   CH3D(ctx, static_cast<uint32_t>(second.size()), 0);
   ExpectSame(ch3dtest::Capture(ctx), fresh(second));
+  TermCH3D(ctx);
+}
+
+// The engine keeps answers about faces in its face marks during a merge; a
+// caller's scratch values left there (or a previous hull's positions) must
+// not pass for them.  Every fill of FINDEX and FLIST gives the hull a fresh
+// context gives.
+TEST(Ch3dEngine, ScratchLeftInTheFaceArraysChangesNothing) {
+  std::mt19937 rng(5);
+  const std::vector<std::vector<Point>> sets = {
+      ch3dtest::RandomPoints(rng, 200, -1000, 1000),
+      ch3dtest::VoxelCorners(rng, 150, 4),
+      ch3dtest::Coplanar(rng, 120, 30),
+      Cube(),
+  };
+  const uint32_t cap = 256;
+  auto fresh = [cap](const std::vector<Point>& pts) { return FreshHull(pts, cap); };
+  const std::vector<std::function<int32_t(uint32_t)>> fills = {
+      [](uint32_t) { return 3; },
+      [](uint32_t) { return 4; },
+      [](uint32_t i) { return static_cast<int32_t>(3 + i % 2); },
+      [](uint32_t i) { return static_cast<int32_t>(i % 5); },
+  };
+  CH3D_Context* ctx = InitCH3D(cap);
+  for (const auto& fill : fills) {
+    for (const std::vector<Point>& pts : sets) {
+      for (uint32_t i = 0; i < ctx->MAXF; ++i) {
+        ctx->FINDEX[i] = fill(i);
+        ctx->FLIST[i] = fill(i + 1);
+      }
+      ch3dtest::Fill(ctx, pts);
+      CH3D(ctx, static_cast<uint32_t>(pts.size()), 0);
+      ExpectSame(ch3dtest::Capture(ctx), fresh(pts));
+      // Straight after a hull, with its own lists left in place.
+      CH3D(ctx, static_cast<uint32_t>(pts.size()), 0);
+      ExpectSame(ch3dtest::Capture(ctx), fresh(pts));
+    }
+  }
   TermCH3D(ctx);
 }
 
