@@ -98,18 +98,26 @@ int SignOf(T v) {
 // +1 / -1 / 0 as u is greater than, smaller than or equal to v.
 int Compare(int32_t u, int32_t v) { return u > v ? 1 : (u < v ? -1 : 0); }
 
-// Puts the N points of p in ascending key order with a bubble sort and
-// returns the parity of the permutation: +1 even, -1 odd.
+// Puts the N points of p in ascending key order, keeping equal keys in
+// their order, and returns the parity of the permutation: +1 even, -1 odd.
+// Each pair is compared once: a pair out of order is one inversion (the
+// parity counts them) and moves the earlier point one place up; the place
+// of a point is the number of points that end up before it.
 template <int N>
 int SortByKey(int p[N], const uint32_t* NAME) {
-  int sign = 1;
-  for (int pass = N - 1; pass >= 1; --pass)
-    for (int i = 0; i < pass; ++i)
-      if (NAME[p[i]] > NAME[p[i + 1]]) {
-        std::swap(p[i], p[i + 1]);
-        sign = -sign;
-      }
-  return sign;
+  int rank[N] = {};
+  int inversions = 0;
+  for (int i = 0; i < N; ++i)
+    for (int j = i + 1; j < N; ++j) {
+      const int out = NAME[p[i]] > NAME[p[j]];
+      inversions += out;
+      rank[i] += out;
+      rank[j] += 1 - out;
+    }
+  int sorted[N];
+  for (int i = 0; i < N; ++i) sorted[rank[i]] = p[i];
+  for (int i = 0; i < N; ++i) p[i] = sorted[i];
+  return (inversions & 1) ? -1 : 1;
 }
 
 // The leading non-zero term of the perturbation of a zero 2D orientation
@@ -773,14 +781,6 @@ int Upward(const CH3D_Context& c, int f) {
   return A::Orient2(P[0], P[1], P[2], c.X, c.Y, c.NAME);
 }
 
-// +1 when p lies outside the plane of f.
-template <class A>
-int Visible(const CH3D_Context& c, int f, int p) {
-  int P[3];
-  FaceVertices(c, f, P);
-  return Orientation<A>(c, P[0], P[1], P[2], p);
-}
-
 // Upward with the answer kept in FMARK.  A face's vertices never change
 // while it lives, and every face cell a merge works on got its mark when it
 // was written (0 by Set and for band faces), so 0 means "not asked yet".  The
@@ -914,8 +914,14 @@ int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
   int e = start;
   int o = Other(c, e, v);
   const int f0 = clockwise ? FaceAfter(c, e, v) : FaceBefore(c, e, v);
-  int vb = f0 == last.face && from == last.from ? last.value
-                                                 : Visible<A>(c, f0, from);
+  int vb;
+  if (f0 == last.face && from == last.from) {
+    vb = last.value;
+  } else if (clockwise) {
+    vb = Orientation<A>(c, v, o, Other(c, CcwNext(c, e, v), v), from);
+  } else {
+    vb = Orientation<A>(c, v, Other(c, CwNext(c, e, v), v), o, from);
+  }
   for (;;) {
     const int n = clockwise ? CwNext(c, e, v) : CcwNext(c, e, v);
     const int on = Other(c, n, v);
