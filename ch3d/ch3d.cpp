@@ -835,6 +835,56 @@ bool Isolated(const CH3D_Context& c, int u) {
   return true;
 }
 
+// Takes out of the vertex ring the vertices that the deletion left without
+// edges, the ring being read from u0 on.  The result is that of unlinking
+// them one by one in ring order from u0, the links they keep included, but
+// only the ends of the deleted edges (ESTACK[0..ietop-1]) are looked at:
+// every such vertex has its VEDGE among them.
+//
+// Unlinking a run of neighbours in ring order leaves each of them with the
+// vertex before the run as its VPREV and its own VNEXT.  Only a run that
+// u0 cuts (u0 and the vertex before it both go) is unlinked in two parts:
+// u0 and those after it first, each keeping the vertex before u0 as its
+// VPREV, the rest last, that vertex then keeping the vertex after the run.
+// Until its run is unlinked, a gone vertex carries its VEDGE complemented.
+void UnlinkIsolated(CH3D_Context& c, int ietop, int u0) {
+  int ngone = 0;
+  for (int k = 0; k < ietop; ++k) {
+    const int e = c.ESTACK[k];
+    for (const int u : {c.V1[e], c.V2[e]})
+      if (c.VEDGE[u] == e && Isolated(c, u)) c.ORDER[ngone++] = u;
+  }
+  for (int k = 0; k < ngone; ++k) c.VEDGE[c.ORDER[k]] = ~c.VEDGE[c.ORDER[k]];
+  auto gone = [&c](int u) { return c.VEDGE[u] < 0; };
+  // Run starts, a gone vertex whose VPREV stays, replace the list; the
+  // links change only after all of them are known.  Each run's walk gives
+  // back its vertices' VEDGE.
+  int nstart = 0;
+  for (int k = 0; k < ngone; ++k)
+    if (!gone(c.VPREV[c.ORDER[k]])) c.ORDER[nstart++] = c.ORDER[k];
+  const int beforeU0 = c.VPREV[u0];
+  const bool cut = gone(u0) && gone(beforeU0);
+  for (int k = 0; k < nstart; ++k) {
+    const int first = c.ORDER[k];
+    const int p = c.VPREV[first];
+    int q = first;
+    bool hasU0 = false;
+    while (gone(q)) {
+      hasU0 = hasU0 || q == u0;
+      q = c.VNEXT[q];
+    }
+    int keep = p;
+    for (int x = first; x != q; x = c.VNEXT[x]) {
+      if (x == u0 && cut) keep = beforeU0;
+      c.VPREV[x] = keep;
+      c.VEDGE[x] = ~c.VEDGE[x];
+    }
+    if (hasU0 && cut) c.VNEXT[beforeU0] = q;
+    c.VNEXT[p] = q;
+    c.VPREV[q] = p;
+  }
+}
+
 // Removes the region of an old hull that contains face f0 and lies behind
 // the band (it is bounded by seam edges, marked 3), the vertices left
 // without edges (with v not -1: every vertex of v's ring but v), and gives
@@ -862,16 +912,16 @@ void Delete(CH3D_Context& c, int f0, int v) {
     }
   }
 
-  int nremove = 0;
   if (v != -1) {
+    int nremove = 0;
     for (int u = c.VNEXT[v]; u != v; u = c.VNEXT[u]) c.ORDER[nremove++] = u;
+    for (int k = 0; k < nremove; ++k) {
+      const int w = c.ORDER[k];
+      c.VNEXT[c.VPREV[w]] = c.VNEXT[w];
+      c.VPREV[c.VNEXT[w]] = c.VPREV[w];
+    }
   } else {
-    const int u0 = c.V1[c.FEDGE[f0]];
-    int u = u0;
-    do {
-      if (Isolated(c, u)) c.ORDER[nremove++] = u;
-      u = c.VNEXT[u];
-    } while (u != u0);
+    UnlinkIsolated(c, ietop, c.V1[c.FEDGE[f0]]);
   }
 
   for (int k = 0; k < iftop; ++k) {
@@ -883,11 +933,6 @@ void Delete(CH3D_Context& c, int f0, int v) {
     const int e = c.ESTACK[k];
     c.V1[e] = c.IEFREE;
     c.IEFREE = e;
-  }
-  for (int k = 0; k < nremove; ++k) {
-    const int w = c.ORDER[k];
-    c.VNEXT[c.VPREV[w]] = c.VNEXT[w];
-    c.VPREV[c.VNEXT[w]] = c.VPREV[w];
   }
 }
 

@@ -281,6 +281,35 @@ TEST(Ch3dEngine, ScratchLeftInTheFaceArraysChangesNothing) {
   TermCH3D(ctx);
 }
 
+// The vertex ring after a hull: VNEXT runs once through exactly the hull
+// vertices and VPREV runs back along it.  Sets whose merges delete long
+// runs of ring neighbours, the ring's start among them, included.
+TEST(Ch3dEngine, TheVertexRingHoldsTheHullVertices) {
+  std::mt19937 rng(21);
+  const std::vector<std::vector<Point>> sets = {
+      ch3dtest::RandomPoints(rng, 500, -1000, 1000),
+      ch3dtest::VoxelCorners(rng, 400, 6),
+      ch3dtest::VoxelCorners(rng, 300, 3),
+      ch3dtest::Coplanar(rng, 200, 40),
+      ch3dtest::Collinear(rng, 100, 30),
+  };
+  CH3D_Context* ctx = InitCH3D(512);
+  for (const std::vector<Point>& pts : sets) {
+    ch3dtest::Fill(ctx, pts);
+    CH3D(ctx, static_cast<uint32_t>(pts.size()), 0);
+    std::set<int> hull(ctx->VLIST, ctx->VLIST + ctx->NALLV), seen;
+    const int start = ctx->VLIST[0];
+    int u = start;
+    do {
+      EXPECT_TRUE(seen.insert(u).second) << u;
+      EXPECT_EQ(ctx->VPREV[ctx->VNEXT[u]], u);
+      u = ctx->VNEXT[u];
+    } while (u != start && seen.size() <= pts.size());
+    EXPECT_EQ(seen, hull);
+  }
+  TermCH3D(ctx);
+}
+
 TEST(Ch3dEngine, KeysThatFollowThePointOrderChangeNothing) {
   std::mt19937 rng(9);
   const std::vector<Point> pts = ch3dtest::VoxelCorners(rng, 50, 3);
