@@ -243,19 +243,26 @@ TEST(Ch3dEngine, OneContextServesManyHulls) {
   TermCH3D(ctx);
 }
 
+// Random, voxel-corner, coplanar and collinear sets of up to 500 points.
+std::vector<std::vector<Point>> MixedSets(unsigned seed) {
+  std::mt19937 rng(seed);
+  return {
+      ch3dtest::RandomPoints(rng, 500, -1000, 1000),
+      ch3dtest::VoxelCorners(rng, 400, 6),
+      ch3dtest::VoxelCorners(rng, 300, 3),
+      ch3dtest::Coplanar(rng, 200, 40),
+      ch3dtest::Collinear(rng, 100, 30),
+      Cube(),
+  };
+}
+
 // The engine keeps answers about faces in its face marks during a merge; a
 // caller's scratch values left there (or a previous hull's positions) must
 // not pass for them.  Every fill of FINDEX and FLIST gives the hull a fresh
 // context gives.
 TEST(Ch3dEngine, ScratchLeftInTheFaceArraysChangesNothing) {
-  std::mt19937 rng(5);
-  const std::vector<std::vector<Point>> sets = {
-      ch3dtest::RandomPoints(rng, 200, -1000, 1000),
-      ch3dtest::VoxelCorners(rng, 150, 4),
-      ch3dtest::Coplanar(rng, 120, 30),
-      Cube(),
-  };
-  const uint32_t cap = 256;
+  const std::vector<std::vector<Point>> sets = MixedSets(5);
+  const uint32_t cap = 512;
   auto fresh = [cap](const std::vector<Point>& pts) { return FreshHull(pts, cap); };
   const std::vector<std::function<int32_t(uint32_t)>> fills = {
       [](uint32_t) { return 3; },
@@ -285,14 +292,7 @@ TEST(Ch3dEngine, ScratchLeftInTheFaceArraysChangesNothing) {
 // vertices and VPREV runs back along it.  Sets whose merges delete long
 // runs of ring neighbours, the ring's start among them, included.
 TEST(Ch3dEngine, TheVertexRingHoldsTheHullVertices) {
-  std::mt19937 rng(21);
-  const std::vector<std::vector<Point>> sets = {
-      ch3dtest::RandomPoints(rng, 500, -1000, 1000),
-      ch3dtest::VoxelCorners(rng, 400, 6),
-      ch3dtest::VoxelCorners(rng, 300, 3),
-      ch3dtest::Coplanar(rng, 200, 40),
-      ch3dtest::Collinear(rng, 100, 30),
-  };
+  const std::vector<std::vector<Point>> sets = MixedSets(21);
   CH3D_Context* ctx = InitCH3D(512);
   for (const std::vector<Point>& pts : sets) {
     ch3dtest::Fill(ctx, pts);
