@@ -103,13 +103,24 @@ int Compare(int32_t u, int32_t v) { return u > v ? 1 : (u < v ? -1 : 0); }
 // Each pair is compared once: a pair out of order is one inversion (the
 // parity counts them) and moves the earlier point one place up; the place
 // of a point is the number of points that end up before it.
-template <int N>
+//
+// Keys reads a point's key: NamedKeys from NAME, IndexKeys the point number
+// itself, which is the key CH3D gives every point when NAMED is 0 and spares
+// the reads of NAME.
+struct NamedKeys {
+  static uint32_t Of(const uint32_t* NAME, int i) { return NAME[i]; }
+};
+struct IndexKeys {
+  static uint32_t Of(const uint32_t*, int i) { return static_cast<uint32_t>(i); }
+};
+
+template <int N, class Keys = NamedKeys>
 int SortByKey(int p[N], const uint32_t* NAME) {
   int rank[N] = {};
   int inversions = 0;
   for (int i = 0; i < N; ++i)
     for (int j = i + 1; j < N; ++j) {
-      const int out = NAME[p[i]] > NAME[p[j]];
+      const int out = Keys::Of(NAME, p[i]) > Keys::Of(NAME, p[j]);
       inversions += out;
       rank[i] += out;
       rank[j] += 1 - out;
@@ -348,17 +359,18 @@ struct BytesArithmetic {
 // A native arithmetic: the exact sign first, on the points as given (the
 // sign of a determinant changes with the parity of its rows, so sorting
 // first and multiplying by the parity gives the same); only a zero one
-// needs the key order and the perturbation.
+// needs the key order and the perturbation, read through Keys.
 template <int (*Exact3)(int, int, int, int, const int32_t*, const int32_t*,
                         const int32_t*),
-          int (*Exact2D)(int, int, int, const int32_t*, const int32_t*)>
+          int (*Exact2D)(int, int, int, const int32_t*, const int32_t*),
+          class Keys>
 struct NativeArithmetic {
   static int Orient3(const int q[4], const int32_t* X, const int32_t* Y,
                      const int32_t* Z, const uint32_t* NAME) {
     const int v = Exact3(q[0], q[1], q[2], q[3], X, Y, Z);
     if (v != 0) return v;
     int p[4] = {q[0], q[1], q[2], q[3]};
-    const int sign = SortByKey<4>(p, NAME);
+    const int sign = SortByKey<4, Keys>(p, NAME);
     return sign * Perturbed3Tail<Exact2D>(p[0], p[1], p[2], p[3], X, Y, Z);
   }
   static int Orient2(int a, int b, int c, const int32_t* P, const int32_t* Q,
@@ -366,7 +378,7 @@ struct NativeArithmetic {
     const int t = Exact2D(a, b, c, P, Q);
     if (t != 0) return t;
     int s[3] = {a, b, c};
-    const int sign = SortByKey<3>(s, NAME);
+    const int sign = SortByKey<3, Keys>(s, NAME);
     return sign * Perturbed2Tail(s[0], s[1], s[2], P, Q);
   }
   static int Exact2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
@@ -374,12 +386,14 @@ struct NativeArithmetic {
   }
 };
 
-typedef NativeArithmetic<ch3d_internal::NarrowOrient3,
-                         ch3d_internal::NarrowOrient2>
-    NarrowArithmetic;
-typedef NativeArithmetic<ch3d_internal::WideOrient3,
-                         ch3d_internal::WideOrient2>
-    WideArithmetic;
+template <class Keys>
+using NarrowArithmetic =
+    NativeArithmetic<ch3d_internal::NarrowOrient3,
+                     ch3d_internal::NarrowOrient2, Keys>;
+template <class Keys>
+using WideArithmetic =
+    NativeArithmetic<ch3d_internal::WideOrient3, ch3d_internal::WideOrient2,
+                     Keys>;
 
 // ---------------------------------------------------------------------------
 // Winged-edge tables.  A row is one edge: V1, V2 index the vertex list given
@@ -1325,6 +1339,15 @@ void BuildHull(CH3D_Context& c, uint32_t NOFP) {
   BuildLists<A>(c, c.GROUP[0]);
 }
 
+// BuildHull in a native arithmetic, reading the keys as CH3D set them.
+template <template <class> class Native>
+void BuildHullKeyed(CH3D_Context& c, uint32_t NOFP, int NAMED) {
+  if (NAMED == 0)
+    BuildHull<Native<IndexKeys>>(c, NOFP);
+  else
+    BuildHull<Native<NamedKeys>>(c, NOFP);
+}
+
 }  // namespace
 
 void ch3d_internal::CH3DWith(CH3D_Context* ctx, uint32_t NOFP, int NAMED,
@@ -1353,8 +1376,8 @@ void ch3d_internal::CH3DWith(CH3D_Context* ctx, uint32_t NOFP, int NAMED,
     arithmetic = FitsNarrow(c.X, c.Y, c.Z, NOFP) ? Arithmetic::Narrow
                                                  : Arithmetic::Wide;
   switch (arithmetic) {
-    case Arithmetic::Narrow: BuildHull<NarrowArithmetic>(c, NOFP); break;
-    case Arithmetic::Wide: BuildHull<WideArithmetic>(c, NOFP); break;
+    case Arithmetic::Narrow: BuildHullKeyed<NarrowArithmetic>(c, NOFP, NAMED); break;
+    case Arithmetic::Wide: BuildHullKeyed<WideArithmetic>(c, NOFP, NAMED); break;
     default: BuildHull<BytesArithmetic>(c, NOFP); break;
   }
 }
