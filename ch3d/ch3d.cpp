@@ -674,9 +674,47 @@ void SetBipyramid(CH3D_Context& c, const int verts[5], const Row* table) {
   Set(c, 5, verts, 6, faces, 9, edges, table);
 }
 
+// Sort_X by counting, when the x coordinates span less than four places
+// per point and ORDER[lo..hi-1] is in ascending key order (as CH3D leaves it
+// before the sort): points of equal x are then placed in descending key
+// order by taking them from the back.  The counts live in FMARK and the
+// points are read from a copy in GROUP; both are written anew before the
+// construction reads them.  Returns false, having changed nothing, when it
+// does not apply.
+bool CountSort_X(CH3D_Context& c, uint32_t lo, uint32_t hi) {
+  const int32_t* X = c.X;
+  const uint32_t* NAME = c.NAME;
+  if (hi <= lo) return false;
+  int32_t lowest = X[c.ORDER[lo]], highest = lowest;
+  for (uint32_t i = lo + 1; i < hi; ++i) {
+    const int32_t x = X[c.ORDER[i]];
+    lowest = std::min(lowest, x);
+    highest = std::max(highest, x);
+    if (NAME[c.ORDER[i - 1]] >= NAME[c.ORDER[i]]) return false;
+  }
+  const int64_t span = int64_t{highest} - lowest;
+  if (span >= 4 * int64_t{hi - lo} || span >= int64_t{c.MAXF}) return false;
+  int32_t* start = c.FMARK;
+  std::fill(start, start + span + 1, 0);
+  for (uint32_t i = lo; i < hi; ++i) ++start[X[c.ORDER[i]] - lowest];
+  int32_t at = static_cast<int32_t>(lo);
+  for (int64_t k = 0; k <= span; ++k) {
+    const int32_t count = start[k];
+    start[k] = at;
+    at += count;
+  }
+  std::copy(c.ORDER + lo, c.ORDER + hi, c.GROUP + lo);
+  for (uint32_t i = hi; i-- > lo;) {
+    const int p = c.GROUP[i];
+    c.ORDER[start[X[p] - lowest]++] = p;
+  }
+  return true;
+}
+
 // Sorts ORDER[lo..hi-1] (0-based, hi exclusive).  Keys are distinct, so the
 // result is unique; the sort works in place.
 void Sort_X(CH3D_Context& c, uint32_t lo, uint32_t hi) {
+  if (CountSort_X(c, lo, hi)) return;
   const int32_t* X = c.X;
   const uint32_t* NAME = c.NAME;
   std::sort(c.ORDER + lo, c.ORDER + hi, [X, NAME](int p, int q) {

@@ -310,6 +310,43 @@ TEST(Ch3dEngine, TheVertexRingHoldsTheHullVertices) {
   TermCH3D(ctx);
 }
 
+// The hull depends on the points only through their coordinates and keys:
+// shuffling the points, each keeping its key, renumbers the hull's faces
+// and changes nothing else in the face list.  Sets with many equal x
+// (sorted by counting) and with widely spread x.
+TEST(Ch3dEngine, ShuffledPointsWithTheirKeysRenumberTheHull) {
+  std::mt19937 rng(13);
+  const std::vector<std::vector<Point>> sets = {
+      ch3dtest::VoxelCorners(rng, 120, 3),
+      ch3dtest::VoxelCorners(rng, 200, 8),
+      ch3dtest::RandomPoints(rng, 150, -100000, 100000),
+  };
+  for (const std::vector<Point>& pts : sets) {
+    const uint32_t n = static_cast<uint32_t>(pts.size());
+    std::vector<int> from(n);
+    for (uint32_t j = 0; j < n; ++j) from[j] = static_cast<int>(j);
+    std::shuffle(from.begin(), from.end(), rng);
+    std::vector<Point> shuffled(n);
+    for (uint32_t j = 0; j < n; ++j) shuffled[j] = pts[from[j]];
+    const HullResult plain = Compute(pts);
+    CH3D_Context* ctx = InitCH3D(n);
+    ch3dtest::Fill(ctx, shuffled);
+    for (uint32_t j = 0; j < n; ++j) ctx->NAME[j] = 5u + 3u * static_cast<uint32_t>(from[j]);
+    CH3D(ctx, n, 1);
+    const HullResult named = ch3dtest::Capture(ctx);
+    TermCH3D(ctx);
+    EXPECT_EQ(named.nallf, plain.nallf);
+    EXPECT_EQ(named.noff, plain.noff);
+    EXPECT_EQ(named.flist, plain.flist);
+    ASSERT_EQ(named.faces.size(), plain.faces.size());
+    for (size_t k = 0; k < named.faces.size(); ++k) {
+      std::vector<int> renumbered;
+      for (int v : named.faces[k]) renumbered.push_back(from[v]);
+      EXPECT_EQ(renumbered, plain.faces[k]) << k;
+    }
+  }
+}
+
 TEST(Ch3dEngine, KeysThatFollowThePointOrderChangeNothing) {
   std::mt19937 rng(9);
   const std::vector<Point> pts = ch3dtest::VoxelCorners(rng, 50, 3);
