@@ -163,6 +163,30 @@ int Perturbed3Tail(int a, int b, int c, int d, const int32_t* X,
   return X[c] >= X[d] ? 1 : -1;
 }
 
+// The exact sign of det[b-a; c-a; d-a] in the native type T (see the
+// bounds at the native signs), expanded along the x column.  When
+// it is 0, yz[i] is the sign of the (Y, Z) orientation of the three points
+// other than the i-th of a, b, c, d, in the order given: the minors of the
+// expansion are three of them, and the four alternate to zero.
+template <typename T>
+int Orient3Minors(int a, int b, int c, int d, const int32_t* X,
+                  const int32_t* Y, const int32_t* Z, int yz[4]) {
+  const int64_t x0 = X[a], y0 = Y[a], z0 = Z[a];
+  const int64_t dx1 = X[b] - x0, dy1 = Y[b] - y0, dz1 = Z[b] - z0;
+  const int64_t dx2 = X[c] - x0, dy2 = Y[c] - y0, dz2 = Z[c] - z0;
+  const int64_t dx3 = X[d] - x0, dy3 = Y[d] - y0, dz3 = Z[d] - z0;
+  const T m1 = T{dy2} * dz3 - T{dy3} * dz2;
+  const T m2 = T{dy1} * dz3 - T{dy3} * dz1;
+  const T m3 = T{dy1} * dz2 - T{dy2} * dz1;
+  const T det = m1 * dx1 - m2 * dx2 + m3 * dx3;
+  if (det != 0) return SignOf(det);
+  yz[0] = SignOf(m1 - m2 + m3);
+  yz[1] = SignOf(m1);
+  yz[2] = SignOf(m2);
+  yz[3] = SignOf(m3);
+  return 0;
+}
+
 }  // namespace
 
 namespace ch3d_internal {
@@ -283,18 +307,13 @@ int JORSSS(const int q[4], const int32_t* X, const int32_t* Y,
 // - Wide, any int32 input, D = 2^32 - 1: differences fit in int64 (33
 //   bits), products in 65 bits, minors in 66, terms in 98 and the
 //   determinant below 2^101: __int128 holds it all exactly.
-// Both give the exact sign, the same as the byte integers give.
+// Both give the exact sign, the same as the byte integers give.  The sum of
+// three minors that Orient3Minors forms is at most 6 D^2, far inside both.
 
 int NarrowOrient3(int a, int b, int c, int d, const int32_t* X,
                   const int32_t* Y, const int32_t* Z) {
-  const int64_t x0 = X[a], y0 = Y[a], z0 = Z[a];
-  const int64_t dx1 = X[b] - x0, dy1 = Y[b] - y0, dz1 = Z[b] - z0;
-  const int64_t dx2 = X[c] - x0, dy2 = Y[c] - y0, dz2 = Z[c] - z0;
-  const int64_t dx3 = X[d] - x0, dy3 = Y[d] - y0, dz3 = Z[d] - z0;
-  const int64_t det = dx1 * (dy2 * dz3 - dy3 * dz2) -
-                      dx2 * (dy1 * dz3 - dy3 * dz1) +
-                      dx3 * (dy1 * dz2 - dy2 * dz1);
-  return SignOf(det);
+  int yz[4];
+  return Orient3Minors<int64_t>(a, b, c, d, X, Y, Z, yz);
 }
 
 int NarrowOrient2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
@@ -305,15 +324,8 @@ int NarrowOrient2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
 
 int WideOrient3(int a, int b, int c, int d, const int32_t* X,
                 const int32_t* Y, const int32_t* Z) {
-  typedef __int128 W;
-  const int64_t x0 = X[a], y0 = Y[a], z0 = Z[a];
-  const int64_t dx1 = X[b] - x0, dy1 = Y[b] - y0, dz1 = Z[b] - z0;
-  const int64_t dx2 = X[c] - x0, dy2 = Y[c] - y0, dz2 = Z[c] - z0;
-  const int64_t dx3 = X[d] - x0, dy3 = Y[d] - y0, dz3 = Z[d] - z0;
-  const W det = (W{dy2} * dz3 - W{dy3} * dz2) * dx1 -
-                (W{dy1} * dz3 - W{dy3} * dz1) * dx2 +
-                (W{dy1} * dz2 - W{dy2} * dz1) * dx3;
-  return SignOf(det);
+  int yz[4];
+  return Orient3Minors<__int128>(a, b, c, d, X, Y, Z, yz);
 }
 
 int WideOrient2(int a, int b, int c, const int32_t* P, const int32_t* Q) {
@@ -360,15 +372,30 @@ struct BytesArithmetic {
 // sign of a determinant changes with the parity of its rows, so sorting
 // first and multiplying by the parity gives the same); only a zero one
 // needs the key order and the perturbation, read through Keys.
-template <int (*Exact3)(int, int, int, int, const int32_t*, const int32_t*,
-                        const int32_t*),
+//
+// The first three terms of the 3D perturbation are the (Y, Z) orientations
+// of the key-sorted points without a, b and c, each with its cofactor sign.
+// The parity times such a cofactor of the sorted points is the same
+// cofactor of the points as given, (-1)^i times the orientation without
+// the i-th point, i its place among them.  So the first non-zero term is
+// that of the point of smallest key whose orientation is not 0 (when the
+// three are 0 the fourth is too), and only when all are 0 do the points
+// get sorted for the later terms.
+template <typename T,
           int (*Exact2D)(int, int, int, const int32_t*, const int32_t*),
           class Keys>
 struct NativeArithmetic {
   static int Orient3(const int q[4], const int32_t* X, const int32_t* Y,
                      const int32_t* Z, const uint32_t* NAME) {
-    const int v = Exact3(q[0], q[1], q[2], q[3], X, Y, Z);
+    int yz[4] = {0, 0, 0, 0};
+    const int v = Orient3Minors<T>(q[0], q[1], q[2], q[3], X, Y, Z, yz);
     if (v != 0) return v;
+    int first = -1;
+    for (int i = 0; i < 4; ++i)
+      if (yz[i] != 0 &&
+          (first < 0 || Keys::Of(NAME, q[i]) < Keys::Of(NAME, q[first])))
+        first = i;
+    if (first >= 0) return (first & 1) ? yz[first] : -yz[first];
     int p[4] = {q[0], q[1], q[2], q[3]};
     const int sign = SortByKey<4, Keys>(p, NAME);
     return sign * Perturbed3Tail<Exact2D>(p[0], p[1], p[2], p[3], X, Y, Z);
@@ -388,12 +415,10 @@ struct NativeArithmetic {
 
 template <class Keys>
 using NarrowArithmetic =
-    NativeArithmetic<ch3d_internal::NarrowOrient3,
-                     ch3d_internal::NarrowOrient2, Keys>;
+    NativeArithmetic<int64_t, ch3d_internal::NarrowOrient2, Keys>;
 template <class Keys>
 using WideArithmetic =
-    NativeArithmetic<ch3d_internal::WideOrient3, ch3d_internal::WideOrient2,
-                     Keys>;
+    NativeArithmetic<__int128, ch3d_internal::WideOrient2, Keys>;
 
 // ---------------------------------------------------------------------------
 // Winged-edge tables.  A row is one edge: V1, V2 index the vertex list given
