@@ -850,25 +850,22 @@ void FaceEdges(const CH3D_Context& c, int f, int E[3]) {
     E[i] = c.F1[E[i - 1]] == f ? c.W1[E[i - 1]] : c.W3[E[i - 1]];
 }
 
-// +1 when the outward normal of f points towards larger z (perturbed).
-template <class A>
-int Upward(const CH3D_Context& c, int f) {
-  int P[3];
-  FaceVertices(c, f, P);
-  return A::Orient2(P[0], P[1], P[2], c.X, c.Y, c.NAME);
-}
-
-// Upward with the answer kept in FMARK.  A face's vertices never change
-// while it lives, and every face cell a merge works on got its mark when it
-// was written (0 by Set and for band faces), so 0 means "not asked yet".  The
+// +1 when the outward normal of face f points towards larger z (perturbed),
+// with the answer kept in FMARK.  A face's vertices never change while it
+// lives, and every face cell a merge works on got its mark when it was
+// written (0 by Set and for band faces), so 0 means "not asked yet".  The
 // kept answers are 3 (+1) and 4 (-1): the deletion reads only the mark 2,
-// which no living face carries.
-template <class A>
-int UpwardKept(CH3D_Context& c, int f) {
+// which no living face carries.  Only an answer not kept yet needs the
+// corners: corners(P) writes them counter-clockwise seen from outside,
+// starting anywhere (a rotation changes no orientation sign).
+template <class A, class Corners>
+int UpwardKept(CH3D_Context& c, int f, Corners corners) {
   const int32_t m = c.FMARK[f];
   if (m == 3) return 1;
   if (m == 4) return -1;
-  const int u = Upward<A>(c, f);
+  int P[3];
+  corners(P);
+  const int u = A::Orient2(P[0], P[1], P[2], c.X, c.Y, c.NAME);
   c.FMARK[f] = u == 1 ? 3 : 4;
   return u;
 }
@@ -883,9 +880,19 @@ int SHADOW(CH3D_Context& c, int start) {
   for (;;) {
     const int e0 = c.VEDGE[v];
     int e = e0;
-    int prev = UpwardKept<A>(c, FaceBefore(c, e0, v));
+    // About v, the face between two neighbouring edges has v and their far
+    // ends as its corners.
+    int prev = UpwardKept<A>(c, FaceBefore(c, e0, v), [&](int P[3]) {
+      P[0] = v;
+      P[1] = Other(c, CwNext(c, e0, v), v);
+      P[2] = Other(c, e0, v);
+    });
     for (;;) {
-      const int cur = UpwardKept<A>(c, FaceAfter(c, e, v));
+      const int cur = UpwardKept<A>(c, FaceAfter(c, e, v), [&](int P[3]) {
+        P[0] = v;
+        P[1] = Other(c, e, v);
+        P[2] = Other(c, CcwNext(c, e, v), v);
+      });
       if (prev == 1 && cur == -1) break;
       e = CcwNext(c, e, v);
       if (e == e0) Error("no silhouette edge in SHADOW.");
