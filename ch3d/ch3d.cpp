@@ -737,7 +737,7 @@ bool CountSort_X(CH3D_Context& c, uint32_t lo, uint32_t hi) {
 }
 
 // Sorts ORDER[lo..hi-1] (0-based, hi exclusive).  Keys are distinct, so the
-// result is unique; the sort works in place.
+// result is unique: by counting when CountSort_X applies, else in place.
 void Sort_X(CH3D_Context& c, uint32_t lo, uint32_t hi) {
   if (CountSort_X(c, lo, hi)) return;
   const int32_t* X = c.X;
