@@ -456,11 +456,10 @@ inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   return parity * Perturbed(s, X, Y, Z);
 }
 
+// The orientation of IP from its narrow expansion d and the points' keys.
 // The determinant changes sign with every exchange of two points, so unless
 // it is zero its sign in the given order is the sorted sign times the
-// parity of the sort, and the points need no sorting.  check: whether the
-// differences may be wide; a caller that knows them narrow skips the test.
-// The orientation of IP from its narrow expansion d and the points' keys.
+// parity of the sort, and the points need no sorting.
 [[gnu::always_inline]] inline int Decided(const int IP[4], const NarrowDet& d,
                                           const int key[4], CHULL3_Vec X,
                                           CHULL3_Vec Y, CHULL3_Vec Z,
@@ -470,6 +469,8 @@ inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
   return t != 0 ? t : Resolve(IP, X, Y, Z, NAME, true);
 }
 
+// The orientation of IP.  check: whether the differences may be wide; a
+// caller that knows them narrow skips the test.
 template <bool check>
 [[gnu::always_inline]] inline int Oriented(const int IP[4], CHULL3_Vec X,
                                            CHULL3_Vec Y, CHULL3_Vec Z,

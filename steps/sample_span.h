@@ -68,12 +68,6 @@ inline bool BlockMayHold(const uint16_t *p, SampleSpan span) {
   return Any(InSpan(p, span) | InSpan(p + kLanes, span));
 }
 
-// True when some of the kSpanBlock samples at a or at b lies in the span.
-inline bool BlockPairMayHold(const uint16_t *a, const uint16_t *b, SampleSpan span) {
-  using namespace sample_span;
-  return Any(InSpan(a, span) | InSpan(a + kLanes, span) | InSpan(b, span) | InSpan(b + kLanes, span));
-}
-
 // For a dense span: out[i] = 1 where sample p[i] of the block is selected,
 // else 0, for the kSpanBlock samples at p.
 inline void SpanBytes(const uint16_t *p, SampleSpan span, unsigned char *out) {

@@ -160,11 +160,11 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
     for (int r = 0; r < H; ++r) {
       const uint16_t *prev = previous.rows[r], *cur = back.rows[r];
       const unsigned char *curFlags = back.flags + r * blocks;
-      // A block where neither slice holds a sample in the span has nothing
-      // selected, and so nothing to meet.
-      const unsigned char *eitherFlags = s > 0 ? previous.flags + r * blocks : curFlags;
+      // A block that neither slice flags holds no sample in the span, so
+      // nothing selected and nothing to meet.  Plane 0 has no slice before.
+      const unsigned char *prevFlags = s > 0 ? previous.flags + r * blocks : curFlags;
       if (variant == kPlanesCHULL3 && s > 0 && s < N) {
-        ScanFlaggedBlocks(W, eitherFlags, curFlags, [&](int from, int to) {
+        ScanFlaggedBlocks(W, prevFlags, curFlags, [&](int from, int to) {
           for (int c = from; c < to; ++c) {
             const int before = prev[c], after = cur[c];
             if ((object[before] | object[after]) == 0) continue;
@@ -183,7 +183,7 @@ int64_t CollectPlaneHulls(const char *directory, const char *nameFile, const cha
       } else {
         // Only a change of value begins or ends a run along the pixel's
         // column of slices.
-        ScanFlaggedBlocks(W, eitherFlags, curFlags, [&](int from, int to) {
+        ScanFlaggedBlocks(W, prevFlags, curFlags, [&](int from, int to) {
           for (int c = from; c < to; ++c) {
             const int before = prev[c], after = cur[c];
             if (before != after) {
