@@ -34,7 +34,9 @@ int nx, ny, bps;
 }
 
 // A new path made of Directory and the first len bytes of name, after reading
-// that slice's header to widen the frame.
+// that slice's header to widen the frame.  The header is checked as a full
+// read checks it before taking memory for rows: the frame comes from these
+// sizes, so a small slice that claims a huge image must not size it.
 char *Peep(const char *name, size_t len) {
   char *path = static_cast<char *>(malloc(DirLen + len + 1));
   if (path == nullptr) Error(Directory, "no memory for path");
@@ -42,7 +44,7 @@ char *Peep(const char *name, size_t len) {
   memcpy(path + DirLen, name, len);
   path[DirLen + len] = '\0';
   int width, height, bits;
-  ReadImageFile(path, &width, &height, &bits, nullptr, nullptr);
+  CheckImageFile(path, &width, &height, &bits);
   if (width > nx) nx = width;
   if (height > ny) ny = height;
   if (bits > bps) bps = bits;

@@ -67,9 +67,18 @@ Label Trace(Label *parents, Label label) {
 int ReadImageFile(const char *path, int *width, int *height, int *bitsPerSample,
                   ImageRows *rows, char **description);
 
+// Reads the width, height and bits per sample of the first image of a TIFF
+// file, as ReadImageFile does, and also everything a full read checks before
+// it allocates rows: the layout, the strip arrays, and that the strips can
+// give every sample.  An image that fails there ends the process with the
+// message reading it gives.  Returns the status of closing the file.
+int CheckImageFile(const char *path, int *width, int *height, int *bitsPerSample);
+
 // Builds the list of slice paths from a directory and a naming argument
 // (a name file, an inline list "-a b c", or a listing "-", "--r", "--n",
 // "--rn", "--nr").  Each path is the directory, '/', and the slice name.
+// Every slice goes through CheckImageFile, so a slice that cannot be read
+// ends the run before a frame is sized from it.
 // Every non-null out-pointer receives the largest width, the largest height,
 // the number of slices and the largest BitsPerSample.
 char **CheckSliceImages(const char *directory, const char *nameSpec, int *nx, int *ny,
@@ -101,11 +110,14 @@ void StoreImageFile(const char *path, int width, int height, int bitsPerSample,
 int FinishOutput();
 
 // Opens a result file that takes the place of path only once it is complete:
-// the bytes go to a temporary file beside it, which CommitOutputFile renames
-// into place.  A run that ends before that (any exit, fatal or not) removes
-// the temporary, so an earlier file of that name stays as it was.  A path
-// that names a device or pipe is written in place.  Returns null when no file
-// can be opened.  One such file is open at a time.
+// the bytes go to a temporary file beside it (beside the file a symbolic link
+// names), which CommitOutputFile renames into place with the mode, owner and
+// group of the file it replaces.  A run that ends before that (any exit,
+// fatal or not, or SIGINT, SIGTERM or SIGHUP) removes the temporary, so an
+// earlier file of that name stays as it was.  A device or pipe, a file with
+// several hard links and a file whose owner the temporary cannot take are
+// written in place.  Returns null when no file can be opened, and for an
+// existing file the user may not write.  One such file is open at a time.
 FILE *OpenOutputFile(const char *path);
 
 // Flushes and closes the stream of OpenOutputFile and puts the file in place.

@@ -4,11 +4,17 @@
 // A result file is written to a temporary file beside its final name and
 // renamed over it only once every byte has reached the file and the file is
 // closed.  A run that fails before that removes the temporary, so it leaves
-// neither a half-written file nor a damaged earlier result of the same name.
+// neither a half-written file nor a damaged earlier result of the same name;
+// so does a run ended by SIGINT, SIGTERM or SIGHUP.  Where a rename would
+// change more than the bytes (a file with other hard links, or one whose
+// owner and group the temporary cannot take), the file is written in place
+// instead, as a plain create-or-replace writes it.
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -16,48 +22,160 @@
 #include "imaging.h"
 
 namespace {
+
+// A file-size limit is an ordinary write failure, told with the message of
+// the output that failed, not a silent death half way through a file.  Set
+// before main: every program checks its standard output here, so this file
+// is part of each of them.
+const bool kFileSizeSignalIgnored = signal(SIGXFSZ, SIG_IGN) != SIG_ERR;
+
 namespace pending {
 
 // The one output file being written, if any: its stream, its temporary name
 // (null when the stream writes the destination directly) and the name it
-// takes in the end.
+// takes in the end.  temporary is only set or cleared with the signals below
+// held, so that their handler finds either no temporary or a whole name of
+// one that exists.
 FILE *stream;
-char *temporary;
+char *volatile temporary;
 char *destination;
 
+// The signals that end a run and must not leave a temporary behind.
+constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+
+sigset_t EndingSignals() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : kEnding) sigaddset(&set, sig);
+  return set;
+}
+
+void Hold(sigset_t *old) {
+  const sigset_t set = EndingSignals();
+  sigprocmask(SIG_BLOCK, &set, old);
+}
+
+void Release(const sigset_t *old) { sigprocmask(SIG_SETMASK, old, nullptr); }
+
+// Removes the temporary and ends the run as the signal would have: the
+// handler ran once and was reset to the default action, and the signal raised
+// again is delivered as soon as the handler returns.  Only async-signal-safe
+// calls here.
+void RemoveAndResignal(int sig) {
+  char *name = temporary;
+  if (name != nullptr) unlink(name);
+  raise(sig);
+}
+
+// A run started with one of these signals ignored (nohup, a background job)
+// keeps it ignored.
+void CatchEndingSignals() {
+  struct sigaction action;
+  memset(&action, 0, sizeof action);
+  action.sa_handler = RemoveAndResignal;
+  action.sa_mask = EndingSignals();
+  action.sa_flags = SA_RESETHAND;
+  for (int sig : kEnding) {
+    struct sigaction old;
+    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+  }
+}
+
+// Clears the record; the caller holds the signals or has no temporary.
 void Forget() {
-  free(temporary);
+  char *name = temporary;
+  temporary = nullptr;
+  free(name);
   free(destination);
   stream = nullptr;
-  temporary = destination = nullptr;
+  destination = nullptr;
 }
 
 // Runs at every exit, fatal ones included: a file still being written is
 // no result.
 void RemoveTemporary() {
+  sigset_t old;
+  Hold(&old);
   if (stream != nullptr && temporary != nullptr) {
     fclose(stream);
     remove(temporary);
   }
   Forget();
+  Release(&old);
 }
 
-char *Copy(const char *text) {
-  size_t n = strlen(text) + 1;
-  char *copy = static_cast<char *>(malloc(n));
-  if (copy != nullptr) memcpy(copy, text, n);
+char *Copy(const char *text, size_t n) {
+  char *copy = static_cast<char *>(malloc(n + 1));
+  if (copy != nullptr) {
+    memcpy(copy, text, n);
+    copy[n] = '\0';
+  }
   return copy;
 }
 
+// The file that writing to path writes: path itself, or the end of the chain
+// of symbolic links from it, which need not exist yet (a dangling link).  A
+// chain that does not end gives path, which opening then refuses.  Null when
+// memory runs out.
+char *FinalName(const char *path) {
+  char *name = Copy(path, strlen(path));
+  for (int hop = 0; name != nullptr && hop < 40; ++hop) {
+    struct stat link;
+    if (lstat(name, &link) != 0 || !S_ISLNK(link.st_mode)) return name;
+    // The link's text; it may have grown since lstat.
+    size_t room = static_cast<size_t>(link.st_size) + 1;
+    char *text = nullptr;
+    ssize_t n = -1;
+    for (;;) {
+      free(text);
+      text = static_cast<char *>(malloc(room));
+      if (text == nullptr || (n = readlink(name, text, room)) < 0) break;
+      if (static_cast<size_t>(n) < room) break;
+      room *= 2;
+    }
+    if (text == nullptr || n < 0) {
+      free(text);
+      free(name);
+      return text == nullptr ? nullptr : Copy(path, strlen(path));
+    }
+    // A relative link is relative to the directory of the link.
+    const char *slash = strrchr(name, '/');
+    const size_t dir = text[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
+    char *next = static_cast<char *>(malloc(dir + static_cast<size_t>(n) + 1));
+    if (next != nullptr) {
+      memcpy(next, name, dir);
+      memcpy(next + dir, text, static_cast<size_t>(n));
+      next[dir + static_cast<size_t>(n)] = '\0';
+    }
+    free(text);
+    free(name);
+    name = next;
+  }
+  free(name);
+  return Copy(path, strlen(path));
+}
+
+// How a temporary must look to replace the destination unnoticed.
+struct Likeness {
+  mode_t mode;
+  bool owned;        // when true, the temporary takes uid and gid
+  uid_t uid;
+  gid_t gid;
+};
+
+enum class Made { kFile, kUnlike, kFailed };
+
 // "<name>.XXXXXX" beside name, or "<dir>/.XXXXXX" when that is too long a
-// file name; the file is created with mode 0600 and given mode next.
-int MakeTemporary(const char *name, mode_t mode, char **made) {
+// file name; the file is created with mode 0600 and given the owner, the
+// group and the mode of like.  kUnlike when it cannot take them (it is gone
+// again then).  The caller holds the ending signals.
+Made MakeTemporary(const char *name, const Likeness &like, int *fd) {
   const size_t n = strlen(name);
   const char *slash = strrchr(name, '/');
   const size_t dir = slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
   for (int attempt = 0; attempt < 2; ++attempt) {
     char *t = static_cast<char *>(malloc(n + 8));
-    if (t == nullptr) return -1;
+    if (t == nullptr) return Made::kFailed;
     if (attempt == 0) {
       memcpy(t, name, n);
       memcpy(t + n, ".XXXXXX", 8);
@@ -65,21 +183,28 @@ int MakeTemporary(const char *name, mode_t mode, char **made) {
       memcpy(t, name, dir);
       memcpy(t + dir, ".XXXXXX", 8);
     }
-    int fd = mkstemp(t);
-    if (fd >= 0) {
-      if (fchmod(fd, mode) != 0) {
-        close(fd);
+    const int made = mkstemp(t);
+    if (made >= 0) {
+      temporary = t;
+      struct stat st;
+      bool unlike = false;
+      // A change of owner clears the set-id bits, so the mode comes after it.
+      if (like.owned && (fstat(made, &st) != 0 || st.st_uid != like.uid || st.st_gid != like.gid))
+        unlike = fchown(made, like.uid, like.gid) != 0;
+      if (unlike || fchmod(made, like.mode) != 0) {
+        close(made);
         remove(t);
+        temporary = nullptr;
         free(t);
-        return -1;
+        return unlike ? Made::kUnlike : Made::kFailed;
       }
-      *made = t;
-      return fd;
+      *fd = made;
+      return Made::kFile;
     }
     free(t);
-    if (errno != ENAMETOOLONG) return -1;
+    if (errno != ENAMETOOLONG) return Made::kFailed;
   }
-  return -1;
+  return Made::kFailed;
 }
 
 }  // namespace pending
@@ -95,48 +220,58 @@ FILE *OpenOutputFile(const char *path) {
   static bool registered = false;
   if (!registered) {
     atexit(RemoveTemporary);
+    CatchEndingSignals();
     registered = true;
   }
   RemoveTemporary();
 
   // What a plain create-or-replace would write to: the file a symbolic link
-  // names, with its mode kept; a new file gets the mode fopen would give.
+  // names, with its mode, owner and group kept; a new file gets the mode
+  // fopen would give.
+  destination = FinalName(path);
+  if (destination == nullptr) return nullptr;
   struct stat st;
-  char *target = nullptr;
-  mode_t mode;
+  Likeness like = {0, false, 0, 0};
   bool direct = false;
-  if (stat(path, &st) == 0) {
-    // Devices, pipes and the like are written in place, as they are.
-    direct = !S_ISREG(st.st_mode);
-    mode = st.st_mode & 07777;
-    struct stat link;
-    if (!direct && lstat(path, &link) == 0 && S_ISLNK(link.st_mode)) {
-      target = realpath(path, nullptr);
-      direct = target == nullptr;
+  if (stat(destination, &st) == 0) {
+    // Devices, pipes and the like are written in place, as they are; so is
+    // a file of several names, which all show the result only that way.
+    direct = !S_ISREG(st.st_mode) || st.st_nlink > 1;
+    // A file the user could not open for writing is not replaced.
+    if (S_ISREG(st.st_mode) && faccessat(AT_FDCWD, destination, W_OK, AT_EACCESS) != 0) {
+      Forget();
+      return nullptr;
     }
+    like = {static_cast<mode_t>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
   } else {
-    // A dangling link is followed by fopen; leave that case to it.
     struct stat link;
-    direct = lstat(path, &link) == 0;
+    // A chain of links that does not end is left to fopen to refuse.
+    direct = lstat(destination, &link) == 0;
     mode_t mask = umask(0);
     umask(mask);
-    mode = 0666 & ~mask;
+    like.mode = 0666 & ~mask;
   }
-  destination = target != nullptr ? target : Copy(path);
-  if (destination == nullptr) return nullptr;
 
   if (!direct) {
-    int fd = MakeTemporary(destination, mode, &temporary);
-    if (fd >= 0) {
+    sigset_t old;
+    Hold(&old);
+    int fd = -1;
+    const Made made = MakeTemporary(destination, like, &fd);
+    if (made == Made::kFile) {
       stream = fdopen(fd, "wb");
-      if (stream != nullptr) return stream;
+      if (stream != nullptr) {
+        Release(&old);
+        return stream;
+      }
       close(fd);
       remove(temporary);
+      free(temporary);
+      temporary = nullptr;
     }
+    Release(&old);
     // A directory that takes no new file may still hold a writable file of
-    // that name: write it in place, as before.
-    free(temporary);
-    temporary = nullptr;
+    // that name, and a file may have an owner the temporary cannot take:
+    // write it in place, as before.
   }
   stream = fopen(destination, "wb");
   if (stream == nullptr) Forget();
@@ -148,11 +283,14 @@ bool CommitOutputFile(FILE *file) {
   bool ok = fflush(file) == 0 && ferror(file) == 0;
   ok = fclose(file) == 0 && ok;
   if (file != stream) return ok;
+  sigset_t old;
+  Hold(&old);
   stream = nullptr;
   if (temporary != nullptr) {
     if (ok) ok = rename(temporary, destination) == 0;
     if (!ok) remove(temporary);
   }
   Forget();
+  Release(&old);
   return ok;
 }

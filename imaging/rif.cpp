@@ -678,7 +678,7 @@ constexpr size_t kRowBufferLeast = size_t{1} << 16;
 
 struct Strips {
   const StripDecoder *decoder;
-  const uint32_t *offsets, *counts;
+  uint32_t *offsets, *counts;  // malloc'd; freed by whoever holds the record
   uint32_t number, rowsPerStrip, height;
   uint64_t rowBytes;
 };
@@ -818,20 +818,35 @@ SampleLayout ReadSampleLayout(uint32_t ifd, uint32_t h) {
   return l;
 }
 
+// Everything a read checks before it allocates the rows: the layout, the
+// strip arrays, and that the strips can give every sample.  No memory is
+// taken for rows that the strips cannot fill: a small file that claims a
+// huge image ends with its strip's message at once.  The arrays are the
+// caller's to free.
+struct CheckedStrips {
+  Strips strips;
+  uint32_t predictor;
+};
+
+CheckedStrips CheckStrips(uint32_t ifd, uint32_t w, uint32_t h, uint32_t bits) {
+  const SampleLayout layout = ReadSampleLayout(ifd, h);
+  const uint32_t rowsPerStrip = layout.rowsPerStrip;
+  const uint32_t number = static_cast<uint32_t>((uint64_t{h} + rowsPerStrip - 1) / rowsPerStrip);
+  uint32_t *offsets = GetStrip(ifd, 273, number, "offset");
+  uint32_t *counts = GetStrip(ifd, 279, number, "bytes count");
+  const Strips s = {layout.decoder, offsets, counts, number, rowsPerStrip, h, (uint64_t{w} * bits + 7) / 8};
+  CheckStripsHoldTheImage(s);
+  return {s, layout.predictor};
+}
+
 // Every row of the image, decoded strip by strip, into new rows or, when
 // frame is not null, into the first w samples of frame's rows.
 ImageRows ReadRows(uint32_t ifd, uint32_t w, uint32_t h, uint32_t bits, ImageRows frame) {
-  const SampleLayout layout = ReadSampleLayout(ifd, h);
-  const StripDecoder *decoder = layout.decoder;
-  const uint32_t rowsPerStrip = layout.rowsPerStrip, predictor = layout.predictor;
-  uint32_t strips = static_cast<uint32_t>((uint64_t{h} + rowsPerStrip - 1) / rowsPerStrip);
-  uint32_t *offsets = GetStrip(ifd, 273, strips, "offset");
-  uint32_t *counts = GetStrip(ifd, 279, strips, "bytes count");
-
-  // No memory is taken for rows that the strips cannot fill: a small file
-  // that claims a huge image ends with its strip's message at once.
-  const uint64_t rowBytes = (uint64_t{w} * bits + 7) / 8;
-  CheckStripsHoldTheImage({decoder, offsets, counts, strips, rowsPerStrip, h, rowBytes});
+  const CheckedStrips checked = CheckStrips(ifd, w, h, bits);
+  const StripDecoder *decoder = checked.strips.decoder;
+  uint32_t *offsets = checked.strips.offsets, *counts = checked.strips.counts;
+  const uint32_t rowsPerStrip = checked.strips.rowsPerStrip, predictor = checked.predictor;
+  const uint64_t rowBytes = checked.strips.rowBytes;
   ImageRows image = frame;
   if (image == nullptr) {
     image = static_cast<ImageRows>(malloc(static_cast<size_t>(h) * sizeof(uint16_t *)));
@@ -902,6 +917,26 @@ int Read(const char *path, int *width, int *height, int *bitsPerSample, ImageRow
   return fclose(file);
 }
 
+// The header of a slice of a stack, with the checks of a full read that
+// come before its rows are allocated.  The frame of a stack is sized from
+// every slice's header before any slice is read, so a slice that only claims
+// a huge image must end here, with the message reading it would give.
+int Check(const char *path, int *width, int *height, int *bitsPerSample) {
+  Path = path;
+  Open(path);
+  const uint32_t ifd = ReadHeader();
+  uint32_t w, h;
+  ReadSize(ifd, &w, &h);
+  const uint32_t bits = ReadBits(ifd);
+  const CheckedStrips checked = CheckStrips(ifd, w, h, bits);
+  free(checked.strips.offsets);
+  free(checked.strips.counts);
+  *width = static_cast<int>(w);
+  *height = static_cast<int>(h);
+  *bitsPerSample = static_cast<int>(bits);
+  return fclose(file);
+}
+
 // The samples straight into a frame of ny rows of nx samples, when the image
 // fits it; otherwise nothing is decoded and false comes back.
 bool ReadInto(const char *path, int nx, int ny, ImageRows frame, int *width, int *height) {
@@ -927,6 +962,10 @@ bool ReadInto(const char *path, int nx, int ny, ImageRows frame, int *width, int
 int ReadImageFile(const char *path, int *width, int *height, int *bitsPerSample, ImageRows *rows,
                   char **description) {
   return reader::Read(path, width, height, bitsPerSample, rows, description);
+}
+
+int CheckImageFile(const char *path, int *width, int *height, int *bitsPerSample) {
+  return reader::Check(path, width, height, bitsPerSample);
 }
 
 bool ReadImageIntoFrame(const char *path, int nx, int ny, ImageRows frame, int *width, int *height) {

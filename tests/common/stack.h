@@ -50,19 +50,24 @@ std::string WriteStack(const testcommon::TempDir &dir, const Volume &v);
 // Writes slices of their own sizes in the given order, as above.
 std::string WriteSlices(const testcommon::TempDir &dir, const std::vector<testcommon::Image> &slices);
 
-// Writes dir/name: a slice whose header claims a frame of 2^30 x 2^20
-// samples, more than any memory holds, to provoke allocation failures.
+// Writes dir/name: a slice of 2^27 x 2^13 samples, a frame of 2 TiB, more
+// than any memory holds, to provoke allocation failures.  Its strips could
+// give that many samples, as the reader checks before it takes memory: one
+// LZW strip a row, every strip on the same 40,000 bytes, which LZW may
+// expand to more than a row's 2^27 bytes.  Nothing is decoded before the
+// frame is refused.
 inline void WriteHugeSlice(const testcommon::TempDir &dir, const std::string &name) {
+  constexpr uint32_t kWidth = 1u << 27, kHeight = 1u << 13, kStripBytes = 40000;
   testcommon::TiffBuilder b;
-  const uint32_t strip = b.Blob(std::string(1, '\0'));
-  b.Long(256, 1u << 30);
-  b.Long(257, 1u << 20);
+  const uint32_t strip = b.Blob(std::string(kStripBytes, '\0'));
+  b.Long(256, kWidth);
+  b.Long(257, kHeight);
   b.Short(258, 8);
-  b.Short(259, 1);
+  b.Short(259, 5);
   b.Short(262, 1);
-  b.Long(273, strip);
-  b.Long(278, 1u << 20);
-  b.Long(279, 1);
+  b.Longs(273, std::vector<uint32_t>(kHeight, strip));
+  b.Long(278, 1);
+  b.Longs(279, std::vector<uint32_t>(kHeight, kStripBytes));
   testcommon::WriteFile(dir / name, b.Finish());
 }
 

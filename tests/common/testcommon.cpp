@@ -16,6 +16,7 @@
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
+#include <utility>
 
 namespace testcommon {
 
@@ -110,11 +111,13 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args, 
     dup2(errPipe[1], 2);
     close(outPipe[0]);
     close(errPipe[0]);
-    if (setting.fileSizeLimit >= 0) {
-      signal(SIGXFSZ, SIG_IGN);
+    for (int sig : {SIGXFSZ, SIGINT, SIGTERM, SIGHUP, SIGPIPE}) signal(sig, SIG_DFL);
+    const std::pair<int, long> limits[] = {{RLIMIT_FSIZE, setting.fileSizeLimit}, {RLIMIT_AS, setting.memoryLimit}};
+    for (const auto &[resource, bytes] : limits) {
+      if (bytes < 0) continue;
       struct rlimit limit;
-      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(setting.fileSizeLimit);
-      if (setrlimit(RLIMIT_FSIZE, &limit) != 0) _exit(126);
+      limit.rlim_cur = limit.rlim_max = static_cast<rlim_t>(bytes);
+      if (setrlimit(resource, &limit) != 0) _exit(126);
     }
     Exec(path, args);
   }

@@ -30,10 +30,20 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args);
 RunResult RunPath(const std::string &path, const std::vector<std::string> &args);
 
 // What a run may have beyond its arguments, for the failures of output.
+// Signals keep their default actions in the program, as from a shell.
 struct RunSetting {
   std::string stdoutPath;    // when set, standard output goes there (e.g. "/dev/full")
-  long fileSizeLimit = -1;   // when >= 0, the file-size limit, with SIGXFSZ ignored
+  long fileSizeLimit = -1;   // when >= 0, the file-size limit in bytes
+  long memoryLimit = -1;     // when >= 0, the address-space limit in bytes
 };
+
+// Whether the programs are built with AddressSanitizer, whose shadow memory
+// no address-space limit leaves room for.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitizedPrograms = true;
+#else
+constexpr bool kSanitizedPrograms = false;
+#endif
 
 // Runs a program of the suite under setting.  Standard error (and standard
 // output unless redirected) come back through pipes, which no file-size

@@ -99,6 +99,8 @@ std::vector<TallCase> TallCases() {
       // Clear, 1, 2, 258, 259, then nothing.
       {"2^31 - 1 rows in a short LZW strip",
        Tall(1, kTallest, 5, OneStrip(Bytes({0x80, 0x00, 0x40, 0x50, 0x28, 0x18}))), "LZW too few codes."},
+      {"40,000 x 40,000 in one uncompressed strip of 4 bytes", Tall(40000, 40000, 1, OneStrip("abcd")),
+       "too few codes."},
       // Clear, 65, then 300, above the next free code.
       {"2^31 - 1 rows in an LZW strip with a bad code",
        Tall(1, kTallest, 5, OneStrip(Bytes({0x80, 0x10, 0x65, 0x80}))), "LZW bad code."},
@@ -136,6 +138,44 @@ TEST(ReadImageFileBounds, TinyTallFilesThroughPixrim) {
   }
   // The 98-byte file of 1 x 30,000,000 pixels.
   EXPECT_EQ(TallCases()[0].file.size(), 98u);
+}
+
+// A stack sizes its frame from every slice's header before it reads a
+// slice, so each tiny slice must end the run there, after a slice that reads
+// well, with the message reading it gives: at once, and within an address
+// space far smaller than the image it claims.  The programs built with
+// AddressSanitizer cannot start under such a limit and run without it.
+TEST(ReadImageFileBounds, TinySlicesInAStackEndEveryStackProgram) {
+  TempDir dir;
+  const std::string good = testcommon::ReadFile(std::string(EXAMPLES_DIR) + "/stack/slice00.tif");
+  testcommon::WriteFile(dir / "good.tif", good);
+  const std::string out = dir / "out";
+  struct Program {
+    const char *name;
+    std::vector<std::string> tail;  // arguments after the range list
+  };
+  const Program programs[] = {
+      {"voxhull_f", {}},    {"voxhull_f", {dir.path()}}, {"voxbox_f", {}},           {"voxmesh_f", {out}},
+      {"voxply_f", {out}},  {"voxlabel_f", {}},          {"voxbox", {}},             {"voxmesh", {out}},
+      {"voxlabel", {}},
+  };
+  testcommon::RunSetting small;
+  if (!testcommon::kSanitizedPrograms) small.memoryLimit = 256L << 20;
+  for (const TallCase &c : TallCases()) {
+    const std::string path = dir / "tall.tif";
+    testcommon::WriteFile(path, c.file);
+    for (const Program &p : programs) {
+      SCOPED_TRACE(std::string(p.name) + ": " + c.name);
+      std::vector<std::string> args = {dir.path(), "-good.tif tall.tif", "1-255"};
+      args.insert(args.end(), p.tail.begin(), p.tail.end());
+      RunResult r = testcommon::Run(p.name, args, small);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.out, "");
+      EXPECT_EQ(r.err, path + " : " + c.message + "\n");
+      EXPECT_FALSE(testcommon::FileExists(out));
+    }
+  }
+  EXPECT_EQ(testcommon::ReadFile(dir / "good.tif"), good);
 }
 
 // A refused image gets the messages its strips give when read: the warnings

@@ -276,7 +276,8 @@ TEST(ReadImageFile, ExtraStripBytesWarnOncePerStripAndStillRead) {
   EXPECT_EQ(r.err, warning + warning);
 }
 
-// Header reads leave the layout alone, as the slice lister relies on.
+// A header read leaves the layout alone; only the check of a stack's
+// slices (CheckImageFile) looks at it.
 TEST(ReadImageFile, HeaderOnlyReadIgnoresLayoutFields) {
   TempDir dir;
   std::string path = dir / "h.tif";

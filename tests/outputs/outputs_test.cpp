@@ -2,9 +2,16 @@
 // and a message, and no failed run leaves a partial file or damages an
 // earlier one.
 #include <dirent.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
+#include <cstring>
 
 #include <set>
 #include <string>
@@ -58,18 +65,28 @@ std::vector<Program> AllPrograms() {
   };
 }
 
-TEST(StandardOutput, EveryProgramReportsAFullDevice) {
+// A full device, and a file under a file-size limit with the file-size
+// signal at its default action, as from a shell with "ulimit -f".
+TEST(StandardOutput, EveryProgramReportsAFullDeviceOrAFileSizeLimit) {
+  TempDir dir;
   RunSetting full;
   full.stdoutPath = "/dev/full";
+  RunSetting limited;
+  limited.stdoutPath = dir / "out";
+  limited.fileSizeLimit = 0;
   for (const Program &p : AllPrograms()) {
     SCOPED_TRACE(p.name);
     // The same run succeeds where its output can go.
     RunResult fine = testcommon::Run(p.name, p.args);
     ASSERT_EQ(fine.status, 0) << fine.err;
     ASSERT_FALSE(fine.out.empty());
-    RunResult r = testcommon::Run(p.name, p.args, full);
-    EXPECT_EQ(r.status, 1);
-    EXPECT_EQ(r.err, p.message);
+    for (const RunSetting *setting : {&full, &limited}) {
+      SCOPED_TRACE(setting->stdoutPath);
+      testcommon::WriteFile(dir / "out", "");
+      RunResult r = testcommon::Run(p.name, p.args, *setting);
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, p.message);
+    }
   }
 }
 
@@ -108,18 +125,25 @@ void PrintTo(const Writer &w, std::ostream *os) { *os << w.name; }
 
 class FileSizeLimit : public ::testing::TestWithParam<Writer> {};
 
+// The file-size signal keeps its default action, as from a shell.
 TEST_P(FileSizeLimit, LeavesNoPartFileAndKeepsTheEarlierOne) {
   const Writer &w = GetParam();
   const bool directory = std::string(w.name) == "voxhull_f";
   RunSetting limited;
   limited.fileSizeLimit = 0;
-  for (bool earlier : {false, true}) {
-    SCOPED_TRACE(earlier ? "an earlier file of that name" : "no earlier file");
+  enum Before { kNothing, kEarlier, kDanglingLink };
+  for (Before what : {kNothing, kEarlier, kDanglingLink}) {
+    SCOPED_TRACE(what == kEarlier ? "an earlier file of that name"
+                 : what == kDanglingLink ? "a link to a file yet to be made" : "no earlier file");
     TempDir dir;
     const std::string file = dir / w.output;
     const std::string out = directory ? dir.path() : file;
     const std::string old = "an earlier result, which must survive";
+    const bool earlier = what == kEarlier;
     if (earlier) testcommon::WriteFile(file, old);
+    if (what == kDanglingLink) {
+      ASSERT_EQ(symlink("gone", file.c_str()), 0);
+    }
     const std::set<std::string> before = Entries(dir.path());
     RunResult r = testcommon::Run(w.name, WithOutput(w.args, out), limited);
     EXPECT_EQ(r.status, 1);
@@ -155,17 +179,233 @@ TEST(StoredFile, ReplacesInPlaceWithTheModesOfAPlainCreate) {
   ASSERT_EQ(chmod(kept.c_str(), 0640), 0);
   testcommon::WriteFile(target, "old");
   ASSERT_EQ(symlink("target.stl", link.c_str()), 0);
-  for (const std::string &out : {kept, link}) {
+  // A link to a file yet to be made, through a second link in a subdirectory.
+  const std::string dangling = dir / "dangling.stl";
+  ASSERT_EQ(mkdir((dir / "sub").c_str(), 0777), 0);
+  ASSERT_EQ(symlink("sub/hop.stl", dangling.c_str()), 0);
+  ASSERT_EQ(symlink("../made.stl", (dir / "sub/hop.stl").c_str()), 0);
+  for (const std::string &out : {kept, link, dangling}) {
     r = testcommon::Run("voxmesh_f", {kStack, kNames, "1", out});
     ASSERT_EQ(r.status, 0) << r.err;
   }
   EXPECT_EQ(testcommon::ReadFile(kept), mesh);
   ASSERT_EQ(stat(kept.c_str(), &st), 0);
   EXPECT_EQ(st.st_mode & 0777, 0640u);
-  ASSERT_EQ(lstat(link.c_str(), &st), 0);
-  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  for (const std::string &name : {link, dangling}) {
+    ASSERT_EQ(lstat(name.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << name;
+  }
   EXPECT_EQ(testcommon::ReadFile(target), mesh);
-  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"fresh.stl", "kept.stl", "link.stl", "target.stl"}));
+  EXPECT_EQ(testcommon::ReadFile(dir / "made.stl"), mesh);
+  ASSERT_EQ(stat((dir / "made.stl").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"dangling.stl", "fresh.stl", "kept.stl", "link.stl",
+                                                         "made.stl", "sub", "target.stl"}));
+  EXPECT_EQ(Entries(dir / "sub"), std::set<std::string>{"hop.stl"});
+}
+
+// Every name of a hard-linked output shows the result, which is written in
+// place since a new file would carry one name only.
+TEST(StoredFile, AllNamesOfAHardLinkedFileShowTheResult) {
+  TempDir dir;
+  const std::string out = dir / "out.stl", other = dir / "other.stl";
+  testcommon::WriteFile(out, "an earlier mesh");
+  ASSERT_EQ(link(out.c_str(), other.c_str()), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(out.c_str(), &before), 0);
+  RunResult r = testcommon::Run("voxmesh_f", {kStack, kNames, "1", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  RunResult mesh = testcommon::Run("voxmesh_f", {kStack, kNames, "1", "-"});
+  EXPECT_EQ(testcommon::ReadFile(out), mesh.out);
+  EXPECT_EQ(testcommon::ReadFile(other), mesh.out);
+  ASSERT_EQ(stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_nlink, 2u);
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"other.stl", "out.stl"}));
+}
+
+// A scratch directory outside the build tree that every user may enter and
+// write, with a copy of the program and its input, for runs as another user.
+class SharedDir {
+ public:
+  SharedDir() {
+    const char *tmp = getenv("TMPDIR");
+    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/outputs-XXXXXX";
+    std::vector<char> buf(pattern.begin(), pattern.end());
+    buf.push_back('\0');
+    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
+    if (!path_.empty()) chmod(path_.c_str(), 0777);
+  }
+  ~SharedDir() {
+    if (!path_.empty()) testcommon::RunPath("/bin/rm", {"-rf", path_});
+  }
+  bool ok() const { return !path_.empty(); }
+  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+const char kSetpriv[] = "/usr/bin/setpriv";
+
+// Whether runs as an ordinary user are possible: as one already, or as root
+// able to drop to nobody.
+bool OrdinaryUserRunsPossible() { return geteuid() != 0 || access(kSetpriv, X_OK) == 0; }
+
+// Runs a copy of program in dir as an ordinary user: this user, or nobody
+// when the tests run as root.
+RunResult RunAsOrdinaryUser(const SharedDir &dir, const std::string &program, const std::vector<std::string> &args) {
+  const std::string copy = dir / program;
+  testcommon::WriteFile(copy, testcommon::ReadFile(testcommon::ProgramPath(program)));
+  chmod(copy.c_str(), 0755);
+  if (geteuid() != 0) return testcommon::RunPath(copy, args);
+  std::vector<std::string> line = {"--reuid=" + std::to_string(kNobody), "--regid=" + std::to_string(kNogroup),
+                                   "--clear-groups", copy};
+  line.insert(line.end(), args.begin(), args.end());
+  return testcommon::RunPath(kSetpriv, line);
+}
+
+// A file its user protected from writing is not replaced, as opening it for
+// writing would refuse; one that user may write but whose owner a new file
+// could not take is written in place, keeping owner, group and mode.
+TEST(StoredFile, WhatTheUserMayNotReplaceStays) {
+  if (!OrdinaryUserRunsPossible()) GTEST_SKIP() << "running as root without " << kSetpriv << " to drop to nobody";
+  SharedDir dir;
+  ASSERT_TRUE(dir.ok());
+  const std::string image = dir / "blob.tif";
+  testcommon::WriteFile(image, testcommon::ReadFile(kImage));
+  const std::string keep = dir / "keep.tif";
+  testcommon::WriteFile(keep, "the user's own, protected");
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(keep.c_str(), kNobody, kNogroup), 0);
+  }
+  ASSERT_EQ(chmod(keep.c_str(), 0444), 0);
+  RunResult r = RunAsOrdinaryUser(dir, "pixhull", {image, "1-100", keep});
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, keep + " : file not stored.\n");
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(testcommon::ReadFile(keep), "the user's own, protected");
+  EXPECT_EQ(Entries(dir / ""), (std::set<std::string>{"blob.tif", "keep.tif", "pixhull"}));
+
+  if (geteuid() != 0) return;  // another user's writable file needs root to set up
+  const std::string shared = dir / "shared.tif";
+  testcommon::WriteFile(shared, std::string(100000, 'x'));
+  ASSERT_EQ(chmod(shared.c_str(), 0666), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(shared.c_str(), &before), 0);
+  r = RunAsOrdinaryUser(dir, "pixhull", {image, "1-100", shared});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(stat(shared.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_uid, 0u);
+  EXPECT_EQ(after.st_mode & 07777, 0666u);
+  RunResult mine = testcommon::Run("pixhull", {kImage, "1-100", dir / "mine.tif"});
+  ASSERT_EQ(mine.status, 0) << mine.err;
+  EXPECT_EQ(testcommon::ReadFile(shared), testcommon::ReadFile(dir / "mine.tif"));
+}
+
+// A run by root over another user's file leaves that user's file.
+TEST(StoredFile, ReplacedFilesKeepTheirOwnerAndGroup) {
+  if (geteuid() != 0) GTEST_SKIP() << "only root can make another user's file";
+  TempDir dir;
+  const std::string out = dir / "out.stl";
+  testcommon::WriteFile(out, "an earlier mesh");
+  ASSERT_EQ(chown(out.c_str(), kNobody, kNogroup), 0);
+  ASSERT_EQ(chmod(out.c_str(), 0640), 0);
+  RunResult r = testcommon::Run("voxmesh_f", {kStack, kNames, "1", out});
+  ASSERT_EQ(r.status, 0) << r.err;
+  struct stat st;
+  ASSERT_EQ(stat(out.c_str(), &st), 0);
+  EXPECT_EQ(st.st_uid, kNobody);
+  EXPECT_EQ(st.st_gid, kNogroup);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(testcommon::ReadFile(out), testcommon::Run("voxmesh_f", {kStack, kNames, "1", "-"}).out);
+}
+
+// Starts a program with standard output and standard error going to
+// /dev/null and the ending signals at their default actions, as from a shell.
+pid_t Start(const std::string &program, const std::vector<std::string> &args) {
+  const std::string path = testcommon::ProgramPath(program);
+  std::vector<char *> argv = {const_cast<char *>(path.c_str())};
+  for (const std::string &a : args) argv.push_back(const_cast<char *>(a.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = fork();
+  if (pid == 0) {
+    int null = open("/dev/null", O_RDWR);
+    for (int fd : {0, 1, 2}) dup2(null, fd);
+    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    execv(path.c_str(), argv.data());
+    _exit(127);
+  }
+  return pid;
+}
+
+// The temporaries of name in dir: its entries that begin with name and a dot.
+std::set<std::string> Temporaries(const std::string &dir, const std::string &name) {
+  std::set<std::string> found;
+  for (const std::string &e : Entries(dir))
+    if (e.rfind(name + ".", 0) == 0) found.insert(e);
+  return found;
+}
+
+// An ending signal that comes while the result is being written removes the
+// temporary, and the run ends as that signal ends it, the earlier file kept.
+// The run is stopped as soon as its temporary appears and given the signal
+// while stopped, so the case does not depend on timing; a run whose
+// temporary is gone by the time it stops is tried again.
+TEST(EndingSignals, RemoveTheTemporaryAndEndTheRun) {
+  TempDir dir;
+  // A large class image keeps the temporary open for a while.
+  testcommon::Image img = testcommon::MakeImage(2500, 2500, 8, 0);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) img.at(x, y) = static_cast<uint16_t>((x * 7 + y * 13) % 11 == 0);
+  const std::string image = dir / "big.tif";
+  testcommon::WriteTiff(image, img);
+  const std::string out = dir / "classes.tif";
+  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(strsignal(sig));
+    bool caught = false;
+    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+      testcommon::WriteFile(out, "an earlier result");
+      int watch = inotify_init1(IN_CLOEXEC);
+      ASSERT_GE(watch, 0);
+      ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+      pid_t pid = Start("pixhull", {image, "1", out});
+      ASSERT_GT(pid, 0);
+      // Waits for the temporary to be created, then stops the run.
+      alignas(struct inotify_event) char events[4096];
+      struct pollfd fd = {watch, POLLIN, 0};
+      bool created = false;
+      while (!created && poll(&fd, 1, 20000) > 0) {
+        ssize_t n = read(watch, events, sizeof events);
+        for (ssize_t at = 0; at < n;) {
+          const struct inotify_event *e = reinterpret_cast<const struct inotify_event *>(events + at);
+          if (e->len > 0 && std::string(e->name).rfind("classes.tif.", 0) == 0) created = true;
+          at += static_cast<ssize_t>(sizeof *e + e->len);
+        }
+      }
+      close(watch);
+      ASSERT_TRUE(created);
+      kill(pid, SIGSTOP);
+      int status = 0;
+      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+      const bool signalled = WIFSTOPPED(status) && !Temporaries(dir.path(), "classes.tif").empty();
+      if (signalled) kill(pid, sig);
+      kill(pid, SIGCONT);
+      if (WIFSTOPPED(status)) {
+        ASSERT_EQ(waitpid(pid, &status, 0), pid);
+      }
+      // Whatever the moment, no temporary stays; a signal that came while
+      // the file was renamed into place leaves the complete result.
+      EXPECT_EQ(Temporaries(dir.path(), "classes.tif"), std::set<std::string>{});
+      if (!signalled) continue;
+      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+      caught = testcommon::ReadFile(out) == "an earlier result";
+    }
+    EXPECT_TRUE(caught) << "no run was stopped while its temporary was being written";
+  }
 }
 
 // A copy of the bundled stack with its own name file, in a scratch directory.
