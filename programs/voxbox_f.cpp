@@ -12,7 +12,7 @@
 #include "chull3.h"
 #include "hull_faces.h"
 #include "imaging.h"
-#include "value_planes.h"
+#include "value_hulls_chull3.h"
 
 namespace {
 
