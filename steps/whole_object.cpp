@@ -3,7 +3,6 @@
 #include <cstddef>
 
 #include "allocation.h"
-#include "hull_faces.h"
 #include "imaging.h"
 #include "plane_scan.h"
 #include "point_hull.h"
@@ -48,11 +47,4 @@ CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const c
   EndStackScan(scan);
 
   return HullOfPoints(p.X, p.Y, p.Z, p.NOFP, kHullMemory).args;
-}
-
-int FaceCells(const CHULL3_Args &hull) { return CHULL3_FACES_PER_V * hull.IHULL[0]; }
-
-bool RealFace(const CHULL3_Args &hull, int f, int *A, int *B, int *C) {
-  return hull.FMARK[f] != 0 && FV3(hull.X, hull.Y, hull.Z, hull.FEDGE, hull.V1, hull.V2,
-                                   hull.F1, hull.W1, hull.W3, f, A, B, C) == 1;
 }
