@@ -46,6 +46,17 @@ bool AddChainRow(CornerChainPair &pair, int r, int first, int last);
 // X, Y, Z.  Returns their number (0 for an empty pair).
 int MergeChainPair(const CornerChainPair &pair, int z, int *X, int *Y, int *Z);
 
+// Walks once around the polygon the pair bounds, counter-clockwise as seen
+// on the image (whose y axis points down): down the left chain from vertex 0
+// to lastL, then back up the right chain from lastR to 0, read back as
+// 1 - RX.  Calls visit(x, y) for each vertex in that order; an empty pair
+// visits nothing.
+template <class Visit>
+void ForEachRingVertex(const CornerChainPair &pair, Visit visit) {
+  for (int i = 0; i <= pair.lastL; ++i) visit(pair.LX[i], pair.LY[i]);
+  for (int j = pair.lastR; j >= 0; --j) visit(1 - pair.RX[j], pair.RY[j]);
+}
+
 // The root of label in a union-find table of labels (an entry of 0 means
 // root), with every entry on the way set to it.  Iterative: a chain of
 // parents can be as long as the number of labels.

@@ -12,7 +12,7 @@ namespace {
 unsigned char object[65536];  // the range table
 int L[65536];                 // first column of a value in the current row; width when unmet
 int R[65536];                 // last column of a value in the current row
-CornerChainPair *T[65536];          // a value's hull, null until it first occurs
+CornerChainPair *T[65536];    // a value's hull, null until it first occurs
 uint16_t S[65536];            // values met in the current row, in order of first meeting
 
 }  // namespace
@@ -39,8 +39,7 @@ int main(int argc, char **argv) {
     const CornerChainPair *h = T[v];
     if (h == nullptr) continue;
     printf("%d\t%d\n", v, h->lastL + h->lastR + 2);
-    for (int k = 0; k <= h->lastL; ++k) printf("%d\t%d\n", h->LX[k], h->LY[k]);
-    for (int k = h->lastR; k >= 0; --k) printf("%d\t%d\n", 1 - h->RX[k], h->RY[k]);
+    ForEachRingVertex(*h, [](int x, int y) { printf("%d\t%d\n", x, y); });
   }
   return FinishOutput();
 }

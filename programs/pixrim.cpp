@@ -36,7 +36,6 @@ int main(int argc, char **argv) {
     return FinishOutput();
   }
   printf("%d\n", hull.lastL + hull.lastR + 2);
-  for (int k = 0; k <= hull.lastL; ++k) printf("%d\t%d\n", hull.LX[k], hull.LY[k]);
-  for (int k = hull.lastR; k >= 0; --k) printf("%d\t%d\n", 1 - hull.RX[k], hull.RY[k]);
+  ForEachRingVertex(hull, [](int x, int y) { printf("%d\t%d\n", x, y); });
   return FinishOutput();
 }

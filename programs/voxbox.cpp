@@ -10,7 +10,7 @@
 #include "ch3d.h"
 #include "box_fitting.h"
 #include "imaging.h"
-#include "value_planes.h"
+#include "value_hulls_ch3d.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 #include "chull3.h"
 #include "hull_faces.h"
 #include "imaging.h"
-#include "value_planes.h"
+#include "value_hulls_chull3.h"
 
 namespace {
 
@@ -25,15 +25,14 @@ struct LowFace {
   double H, ux, uy, uz, d0, d1;
 };
 
-LowFace LowestFace(int n, int nv, const CHULL3_Args &a) {
-  const int *FUSED = a.FMARK, *list = a.NAME;
-  const int faceCells = CHULL3_FACES_PER_V * (n + 1);
+LowFace LowestFace(int nv, const CHULL3_Args &a) {
+  const int *list = a.NAME;
+  const int faceCells = FaceCells(a);
   LowFace best{0, 0, 0, 0, 0, 0};
   int examined = 0;
   for (int f = 0; f < faceCells; ++f) {
-    if (FUSED[f] == 0) continue;
     int A, B, C;
-    if (FV3(a.X, a.Y, a.Z, a.FEDGE, a.V1, a.V2, a.F1, a.W1, a.W3, f, &A, &B, &C) == 0) continue;
+    if (!RealFace(a, f, &A, &B, &C)) continue;
     // (C - A) x (C - B) = (B - A) x (C - A): the outward normal, exact.
     const int64_t px = a.X[C] - a.X[A], py = a.Y[C] - a.Y[A], pz = a.Z[C] - a.Z[A];
     const int64_t qx = a.X[C] - a.X[B], qy = a.Y[C] - a.Y[B], qz = a.Z[C] - a.Z[B];
@@ -66,7 +65,7 @@ void PrintBoxes(int n, const CHULL3_Args &a, const BoxScratch &work) {
   for (int i = 0; i < n + 1; ++i)
     if (VUSED[i] != 0) list[nv++] = i;
 
-  const LowFace f = LowestFace(n, nv, a);
+  const LowFace f = LowestFace(nv, a);
   CH_MM(nv, a.X, a.Y, a.Z, list, work, f.ux, f.uy, f.uz, f.d0, f.d1, CH_MM_TOLERANCE_F, box);
   PrintFaceBlocks(f.H, box);
 

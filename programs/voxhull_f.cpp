@@ -203,7 +203,6 @@ struct Run {
 
   // The hull: chull3's arrays (FMARK holds the face flags).
   CHULL3_Args hull;
-  size_t faceCells;
 
   // Voxel (c, r, s) is inside the hull when firstCol[s][r] <= c < endCol[s][r].
   int **firstCol, **endCol;
@@ -382,7 +381,6 @@ void ComputeHull(Run &run) {
   run.parents = ResizeArray(run.parents, run.counter, kNoHullMemory);
   const CHULL3_Args a = HullOfPoints(run.pts.X, run.pts.Y, run.pts.Z, run.pts.NOFP, kNoHullMemory).args;
   run.hull = a;
-  run.faceCells = static_cast<size_t>(CHULL3_FACES_PER_V) * static_cast<size_t>(a.IHULL[0]);
 }
 
 // Every hull face of non-zero area into the span tables.
@@ -401,12 +399,10 @@ void RasteriseHull(Run &run) {
     endBlock[k] = -1;
   }
   const CHULL3_Args &hull = run.hull;
-  for (size_t f = 0; f < run.faceCells; ++f) {
-    if (hull.FMARK[f] == 0) continue;
+  const int faceCells = FaceCells(hull);
+  for (int f = 0; f < faceCells; ++f) {
     int a, b, c;
-    if (FV3(hull.X, hull.Y, hull.Z, hull.FEDGE, hull.V1, hull.V2, hull.F1, hull.W1, hull.W3, static_cast<int>(f), &a,
-            &b, &c) == 0)
-      continue;
+    if (!RealFace(hull, f, &a, &b, &c)) continue;
     RasteriseFace(hull.X, hull.Y, hull.Z, a, b, c, run.firstCol, run.endCol);
   }
 }

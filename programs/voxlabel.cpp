@@ -7,7 +7,7 @@
 
 #include "ch3d.h"
 #include "imaging.h"
-#include "value_planes.h"
+#include "value_hulls_ch3d.h"
 
 namespace {
 

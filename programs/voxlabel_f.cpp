@@ -8,7 +8,7 @@
 #include "chull3.h"
 #include "hull_faces.h"
 #include "imaging.h"
-#include "value_planes.h"
+#include "value_hulls_chull3.h"
 
 namespace {
 
@@ -17,25 +17,23 @@ PlaneHullList T[kSampleValues];
 // Prints the block of value v, whose n points a holds with chull3's hull.
 void PrintHull(int v, int n, const CHULL3_Args &a) {
   const int maxv = n + 1;
-  int *VUSED = a.SNEXT, *FUSED = a.FMARK, *number = a.NAME;
+  int *VUSED = a.SNEXT, *number = a.NAME;
   int count = 0;
   for (int i = 0; i < maxv; ++i) {
     number[i] = count;
     if (VUSED[i] != 0) ++count;
   }
-  const int faceCells = CHULL3_FACES_PER_V * maxv;
+  const int faceCells = FaceCells(a);
   int faces = 0, A, B, C;
   for (int f = 0; f < faceCells; ++f) {
-    if (FUSED[f] != 0 && FV3(a.X, a.Y, a.Z, a.FEDGE, a.V1, a.V2, a.F1, a.W1, a.W3, f, &A, &B, &C) == 1)
-      ++faces;
+    if (RealFace(a, f, &A, &B, &C)) ++faces;
   }
   printf("%d\t%d\t%d\n", v, count, faces);
   for (int i = 0; i < maxv; ++i) {
     if (VUSED[i] != 0) printf("%d\t%d\t%d\n", a.X[i], a.Y[i], a.Z[i]);
   }
   for (int f = 0; f < faceCells; ++f) {
-    if (FUSED[f] != 0 && FV3(a.X, a.Y, a.Z, a.FEDGE, a.V1, a.V2, a.F1, a.W1, a.W3, f, &A, &B, &C) == 1)
-      printf("%d\t%d\t%d\n", number[A], number[B], number[C]);
+    if (RealFace(a, f, &A, &B, &C)) printf("%d\t%d\t%d\n", number[A], number[B], number[C]);
   }
 }
 

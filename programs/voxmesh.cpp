@@ -6,17 +6,15 @@
 #include "allocation.h"
 #include "ch3d.h"
 #include "imaging.h"
-#include "plane_scan.h"
 #include "mesh_files.h"
+#include "plane_scan.h"
 
 namespace {
 
 unsigned char table[65536];
 
-const char kMemory[] = "memory allocation error.";
-
-// One plane's points: the right chain top to bottom (x = 1 - X), then the
-// left chain bottom to top.
+// One plane's points once around its polygon: the left chain top to bottom,
+// then the right chain bottom to top (x = 1 - X).
 struct PlanePoints {
   int count;
   int *X, *Y;
@@ -29,52 +27,23 @@ void KeepPlane(const CornerChainPair &c, PlanePoints &plane) {
   plane.X = AllocateArray<int>(plane.count);
   plane.Y = AllocateArray<int>(plane.count);
   int k = 0;
-  for (int j = 0; j <= c.lastR; ++j, ++k) {
-    plane.X[k] = 1 - c.RX[j];
-    plane.Y[k] = c.RY[j];
-  }
-  for (int i = c.lastL; i >= 0; --i, ++k) {
-    plane.X[k] = c.LX[i];
-    plane.Y[k] = c.LY[i];
-  }
+  ForEachRingVertex(c, [&](int x, int y) {
+    plane.X[k] = x;
+    plane.Y[k] = y;
+    ++k;
+  });
 }
 
-
-// Every plane's points, collected slice by slice: slice s's selection goes
-// to mask[s % 2], and a plane between two slices is the union of both masks.
-// Returns their total number.
+// Every plane's points, collected slice by slice.  Returns their total number.
 uint64_t CollectPlanes(char **paths, int nx, int ny, int N, PlanePoints *planes) {
-  const SampleSpan span = SelectedSpan(table);
-  size_t pixels;
-  if (__builtin_mul_overflow(static_cast<size_t>(nx), static_cast<size_t>(ny), &pixels)) Error(kMemory);
-  unsigned char *mask[2] = {AllocateArray<unsigned char>(pixels), AllocateArray<unsigned char>(pixels)};
-  ImageRows frame = AllocateArray<uint16_t *>(ny);
-  uint16_t *samples = AllocateArray<uint16_t>(pixels);
-  for (int r = 0; r < ny; ++r) frame[r] = samples + static_cast<size_t>(r) * nx;
-  CornerChainPair chains;
-  if (!NewPlaneChains(chains, ny)) Error(kMemory);
-
+  StackScan scan;
+  StartStackScan(scan, paths, nx, ny, N, table, kAllocationError);
   uint64_t total = 0;
   for (int s = 0; s <= N; ++s) {
-    const unsigned char *front, *back;
-    if (s < N) {
-      ReadSliceImage(paths[s], nx, ny, frame);
-      unsigned char *m = mask[s % 2];
-      for (int r = 0; r < ny; ++r) SelectRow(frame[r], nx, table, span, m + static_cast<size_t>(r) * nx);
-      front = s == 0 ? m : mask[(s + 1) % 2];
-      back = m;
-    } else {
-      front = back = mask[(N - 1) % 2];
-    }
-    ScanMaskPair(chains, front, back, nx, ny);
-    KeepPlane(chains, planes[s]);
+    KeepPlane(ScanStackPlane(scan, s), planes[s]);
     total += planes[s].count;
   }
-  FreePlaneChains(chains);
-  free(samples);
-  free(frame);
-  free(mask[0]);
-  free(mask[1]);
+  EndStackScan(scan);
   return total;
 }
 
@@ -85,8 +54,7 @@ CH3D_Context *Hull(PlanePoints *planes, int N, uint64_t total) {
   uint32_t next = 0;
   for (int s = 0; s <= N; ++s) {
     const PlanePoints &plane = planes[s];
-    // Reversed: the left chain top to bottom, then the right chain bottom to top.
-    for (int k = plane.count - 1; k >= 0; --k, ++next) {
+    for (int k = 0; k < plane.count; ++k, ++next) {
       context->X[next] = plane.X[k];
       context->Y[next] = plane.Y[k];
       context->Z[next] = s;

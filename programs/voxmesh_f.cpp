@@ -1,5 +1,6 @@
 // voxmesh_f: the convex hull of all selected voxels of a slice stack as a
 // binary STL mesh.
+#include "hull_faces.h"
 #include "imaging.h"
 #include "mesh_files.h"
 #include "whole_object.h"

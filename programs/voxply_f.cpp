@@ -3,6 +3,7 @@
 // along.
 #include <initializer_list>
 
+#include "hull_faces.h"
 #include "imaging.h"
 #include "mesh_files.h"
 #include "whole_object.h"

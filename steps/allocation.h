@@ -7,6 +7,10 @@
 
 constexpr const char *kAllocationError = "memory allocation error.";
 
+// a x b, or SIZE_MAX when that cannot be represented: no allocation of that
+// many bytes succeeds, so a count built from it fails like any other.
+size_t SizeProduct(size_t a, size_t b);
+
 // count x size bytes from malloc, or Error(message).
 void *Allocate(size_t count, size_t size, const char *message = kAllocationError);
 

@@ -3,23 +3,7 @@
 #include <cstdlib>
 #include <cstring>
 
-bool NewPlaneChains(CornerChainPair &chains, int ny) {
-  const size_t bytes = (static_cast<size_t>(ny) + 1) * sizeof(int);
-  chains.LX = static_cast<int *>(malloc(bytes));
-  chains.LY = static_cast<int *>(malloc(bytes));
-  chains.RX = static_cast<int *>(malloc(bytes));
-  chains.RY = static_cast<int *>(malloc(bytes));
-  ClearChainPair(chains);
-  return chains.LX != nullptr && chains.LY != nullptr && chains.RX != nullptr && chains.RY != nullptr;
-}
-
-void FreePlaneChains(CornerChainPair &chains) {
-  free(chains.LX);
-  free(chains.LY);
-  free(chains.RX);
-  free(chains.RY);
-  chains.LX = chains.LY = chains.RX = chains.RY = nullptr;
-}
+#include "allocation.h"
 
 namespace {
 
@@ -32,6 +16,69 @@ bool WordSet(const unsigned char *a, const unsigned char *b) {
 }
 
 }  // namespace
+
+void StartStackScan(StackScan &scan, char **paths, int nx, int ny, int N, const unsigned char *table,
+                    const char *message) {
+  scan.paths = paths;
+  scan.nx = nx;
+  scan.ny = ny;
+  scan.N = N;
+  scan.table = table;
+  scan.span = SelectedSpan(table);
+  const size_t width = static_cast<size_t>(nx), height = static_cast<size_t>(ny);
+  const size_t pixels = SizeProduct(width, height);
+  scan.mask = AllocateArray<unsigned char>(pixels, message);
+  scan.selection = AllocateArray<unsigned char>(width, message);
+  scan.frame = AllocateArray<uint16_t *>(height, message);
+  scan.samples = AllocateArray<uint16_t>(pixels, message);
+  // A chain of the frame's rows holds at most one vertex per row and one more.
+  CornerChainPair &c = scan.chains;
+  c.LX = AllocateArray<int>(height + 1, message);
+  c.LY = AllocateArray<int>(height + 1, message);
+  c.RX = AllocateArray<int>(height + 1, message);
+  c.RY = AllocateArray<int>(height + 1, message);
+  ClearChainPair(c);
+  for (size_t r = 0; r < height; ++r) scan.frame[r] = scan.samples + r * width;
+  memset(scan.mask, 0, pixels);
+}
+
+const CornerChainPair &ScanStackPlane(StackScan &scan, int s) {
+  const int nx = scan.nx, ny = scan.ny;
+  CornerChainPair &c = scan.chains;
+  ClearChainPair(c);
+  if (s < scan.N) {
+    // The union of the previous slice (the mask) and this one, row by row;
+    // then the mask takes this slice's row.
+    ReadSliceImage(scan.paths[s], nx, ny, scan.frame);
+    for (int r = 0; r < ny; ++r) {
+      unsigned char *m = scan.mask + static_cast<size_t>(r) * nx;
+      SelectRow(scan.frame[r], nx, scan.table, scan.span, scan.selection);
+      int x0, x1;
+      if (RowUnionExtent(m, scan.selection, nx, x0, x1)) AddChainRow(c, r, x0, x1);
+      memcpy(m, scan.selection, static_cast<size_t>(nx));
+    }
+  } else {
+    // Behind the last slice: its selection alone.
+    for (int r = 0; r < ny; ++r) {
+      const unsigned char *m = scan.mask + static_cast<size_t>(r) * nx;
+      int x0, x1;
+      if (RowUnionExtent(m, m, nx, x0, x1)) AddChainRow(c, r, x0, x1);
+    }
+  }
+  return c;
+}
+
+void EndStackScan(StackScan &scan) {
+  CornerChainPair &c = scan.chains;
+  free(c.LX);
+  free(c.LY);
+  free(c.RX);
+  free(c.RY);
+  free(scan.samples);
+  free(scan.frame);
+  free(scan.selection);
+  free(scan.mask);
+}
 
 void SelectRow(const uint16_t *row, int nx, const unsigned char *table, SampleSpan span,
                unsigned char *out) {
@@ -60,13 +107,4 @@ bool RowUnionExtent(const unsigned char *a, const unsigned char *b, int nx, int 
   x0 = first;
   x1 = end - 1;
   return true;
-}
-
-void ScanMaskPair(CornerChainPair &chains, const unsigned char *a, const unsigned char *b, int nx, int ny) {
-  ClearChainPair(chains);
-  for (int r = 0; r < ny; ++r) {
-    const size_t at = static_cast<size_t>(r) * nx;
-    int x0, x1;
-    if (RowUnionExtent(a + at, b + at, nx, x0, x1)) AddChainRow(chains, r, x0, x1);
-  }
 }

@@ -1,7 +1,8 @@
+#include "value_hulls_ch3d.h"
+
 #include <cstdint>
 
 #include "ch3d.h"
-#include "value_planes.h"
 
 CH3D_Context *InitPlaneContext(int64_t m) {
   // A count beyond 32 bits is refused by the engine like any other too large.

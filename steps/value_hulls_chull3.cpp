@@ -1,9 +1,9 @@
+#include "value_hulls_chull3.h"
+
 #include <cstdint>
-#include <cstdlib>
 
 #include "chull3.h"
 #include "imaging.h"
-#include "value_planes.h"
 
 int64_t PlaneHullArraySize(int64_t m) { return 2 * m + 1; }
 

@@ -225,16 +225,13 @@ int RingPlanePoints(PlaneHullList &list, int *X, int *Y, int *Z) {
   PlaneHull *p = list.first;
   while (p != nullptr) {
     const CornerChainPair &c = p->chains;
-    for (int i = 0; i <= c.lastL; ++i, ++n) {
-      X[n] = c.LX[i];
-      Y[n] = c.LY[i];
-      Z[n] = p->z;
-    }
-    for (int j = c.lastR; j >= 0; --j, ++n) {
-      X[n] = 1 - c.RX[j];
-      Y[n] = c.RY[j];
-      Z[n] = p->z;
-    }
+    const int z = p->z;
+    ForEachRingVertex(c, [&](int x, int y) {
+      X[n] = x;
+      Y[n] = y;
+      Z[n] = z;
+      ++n;
+    });
     PlaneHull *next = p->next;
     free(c.RY);
     free(c.RX);

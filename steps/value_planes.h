@@ -4,11 +4,11 @@
 // then become the points of one 3D hull.
 //
 // Shared by voxlabel_f and voxbox_f (on CHULL3) and voxlabel and voxbox (on
-// CH3D).  The collection (library valueplanes) needs only the image library;
-// the engine-specific steps (sizing the engine's memory, handing a value's
-// points to the engine), declared at the end of this header with the engine
-// types only forward-declared, live in value_hulls_chull3.cpp (library
-// valuehulls_chull3) and value_hulls_ch3d.cpp (library valuehulls_ch3d).
+// CH3D).  The collection (library valueplanes, this header) needs only the
+// image library; the engine-specific steps (sizing the engine's memory,
+// handing a value's points to the engine) have a library and a header each:
+// value_hulls_chull3.h (library valuehulls_chull3) and value_hulls_ch3d.h
+// (library valuehulls_ch3d).
 //
 // Coordinates: voxel (c, r, s) is the cube [c, c+1] x [r, r+1] x [s, s+1];
 // plane s, for s = 0..N, is the boundary between slice s-1 and slice s.
@@ -82,38 +82,3 @@ int MergePlanePoints(const PlaneHullList &list, int *X, int *Y, int *Z, int *NAM
 // freed right after its points are copied; the list is left empty (first
 // null, tail &first) with its total unchanged.  Returns n = list.total.
 int RingPlanePoints(PlaneHullList &list, int *X, int *Y, int *Z);
-
-// ---------------------------------------------------------------------------
-// CHULL3 side (value_hulls_chull3.cpp; include chull3.h for the complete
-// types).
-struct CHULL3_Args;
-struct CHULL3_Workspace;
-
-// K = 2 x m + 1: the vertex capacity of the hull arrays for a run whose
-// largest value has m points (a value of n points uses MAXV = n + 1 <= K).
-int64_t PlaneHullArraySize(int64_t m);
-
-// The engine's workspace for the run, allocated once for MAXV = K
-// (PlaneHullArraySize(m)).  A failure, or sizes beyond what the engine can
-// address: Error("no allocatable memory for 3D convex hull.").  voxbox_f
-// lends the workspace's scratch (CHULL3_WorkspaceScratch) to its box fitting
-// between calls.
-CHULL3_Workspace AllocatePlaneHullArrays(int64_t m);
-
-// One value's hull on CHULL3: MergePlanePoints into a.X, a.Y, a.Z, a.NAME,
-// *a.NOFP = n, IHULL word 1 = n + 1, then chull3(a).  Returns n.  On return
-// SNEXT holds VUSED, EMARK EUSED and FMARK FUSED (0-based arrays over the
-// engine's 1-based cells), and NAME is free for the caller's use.
-int PlaneValueHull(const PlaneHullList &list, const CHULL3_Args &a);
-
-// ---------------------------------------------------------------------------
-// CH3D side (planes_ch3d.cpp; include ch3d.h for the complete type).
-struct CH3D_Context;
-
-// The run's one context, for values of up to m points (m >= 1): InitCH3D(m),
-// with an m beyond the engine's range failing as the engine does.
-CH3D_Context *InitPlaneContext(int64_t m);
-
-// One value's hull on CH3D: RingPlanePoints into the context's X, Y, Z
-// (releasing the value's records), then CH3D(context, n, 0).  Returns n.
-int PlaneValueHullCH3D(PlaneHullList &list, CH3D_Context *context);

@@ -10,10 +10,3 @@
 // MAXV = NOFP + 1, SNEXT holds the vertex flags, FMARK the face flags).
 // Every failure ends the process.
 CHULL3_Args WholeObjectHull(const char *directory, const char *nameFile, const char *rangeList);
-
-// Number of face cells of the hull.
-int FaceCells(const CHULL3_Args &hull);
-
-// True when face cell f is part of the hull and has non-zero area; A, B and
-// C receive its corners (point numbers), counter-clockwise seen from outside.
-bool RealFace(const CHULL3_Args &hull, int f, int *A, int *B, int *C);

@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <utility>
 #include <vector>
 
 #include "imaging.h"
+#include "square_hull.h"
+#include "testcommon.h"
 
 namespace {
 
@@ -89,6 +93,101 @@ TEST(Append, RandomSidesGiveTheirConvexChain) {
           long long cross = (X[k + 1] - X[k]) * (py - Y[k]) - (Y[k + 1] - Y[k]) * (px - X[k]);
           EXPECT_LE(cross, 0) << "corner (" << px << "," << py << ") left of edge " << k;
         }
+  }
+}
+
+// One object row of a chain pair: its first and last object column.
+struct Row {
+  int r, first, last;
+};
+
+// A pair built from rows in increasing order, in arrays sized by the rule
+// of the chains (one vertex per row of the image and one more).
+struct Pair {
+  std::vector<int> LX, LY, RX, RY;
+  CornerChainPair chains;
+  Pair(int height, const std::vector<Row> &rows)
+      : LX(height + 1, -999), LY(height + 1, -999), RX(height + 1, -999), RY(height + 1, -999) {
+    chains = {LX.data(), LY.data(), RX.data(), RY.data(), -1, -1};
+    for (const Row &row : rows) AddChainRow(chains, row.r, row.first, row.last);
+  }
+};
+
+Chain Ring(const CornerChainPair &chains) {
+  Chain ring;
+  ForEachRingVertex(chains, [&ring](int x, int y) { ring.emplace_back(x, y); });
+  return ring;
+}
+
+struct RingCase {
+  const char *name;
+  int height;
+  std::vector<Row> rows;
+  Chain ring;
+};
+
+TEST(ChainPair, RingRunsDownTheLeftAndBackUpTheRight) {
+  const RingCase cases[] = {
+      {"no row", 3, {}, {}},
+      {"one pixel", 4, {{2, 3, 3}}, {{3, 2}, {3, 3}, {4, 3}, {4, 2}}},
+      {"a rectangle", 3, {{0, 1, 4}, {1, 1, 4}, {2, 1, 4}}, {{1, 0}, {1, 3}, {5, 3}, {5, 0}}},
+      {"a hexagon", 3, {{0, 2, 2}, {1, 2, 2}, {2, 0, 1}}, {{2, 0}, {0, 2}, {0, 3}, {2, 3}, {3, 2}, {3, 0}}},
+      {"rows 0 and 5 only", 6, {{0, 1, 1}, {5, 1, 1}}, {{1, 0}, {1, 6}, {2, 6}, {2, 0}}},
+      {"a narrowing right side", 3, {{0, 0, 4}, {1, 0, 2}, {2, 0, 0}},
+       {{0, 0}, {0, 3}, {1, 3}, {5, 1}, {5, 0}}},
+  };
+  for (const RingCase &c : cases) {
+    const Pair pair(c.height, c.rows);
+    EXPECT_EQ(Ring(pair.chains), c.ring) << c.name;
+  }
+}
+
+// On random objects the ring must be the hull of the pixel squares: the
+// same vertices as a brute-force hull, each turn strictly the same way
+// (counter-clockwise as seen on the image, whose y axis points down), from
+// the top-left corner of the topmost row; and it visits exactly the
+// vertices that MergeChainPair lists by ascending y.
+TEST(ChainPair, RingIsTheHullOfThePixelSquares) {
+  std::mt19937 rng(22);
+  for (int trial = 0; trial < 400; ++trial) {
+    const int width = std::uniform_int_distribution<int>(1, 12)(rng);
+    const int height = std::uniform_int_distribution<int>(1, 12)(rng);
+    std::bernoulli_distribution skip(trial % 4 * 0.25);
+    testcommon::Image img = testcommon::MakeImage(width, height, 8);
+    std::vector<Row> rows;
+    for (int r = 0; r < height; ++r) {
+      if (skip(rng)) continue;
+      int a = std::uniform_int_distribution<int>(0, width - 1)(rng);
+      int b = std::uniform_int_distribution<int>(0, width - 1)(rng);
+      if (a > b) std::swap(a, b);
+      for (int c = a; c <= b; ++c) img.at(c, r) = 1;
+      rows.push_back({r, a, b});
+    }
+    const Pair pair(height, rows);
+    const Chain ring = Ring(pair.chains);
+    const std::vector<Corner> hull = SquareHull(img, [](uint16_t v) { return v != 0; });
+    ASSERT_EQ(ring.size(), hull.size()) << "trial " << trial;
+    if (rows.empty()) continue;
+    EXPECT_EQ(ring[0], std::make_pair(rows[0].first, rows[0].r)) << "trial " << trial;
+    for (const Corner &h : hull) {
+      const std::pair<int, int> p(static_cast<int>(h.x), static_cast<int>(h.y));
+      EXPECT_NE(std::find(ring.begin(), ring.end(), p), ring.end()) << "trial " << trial;
+    }
+    const size_t n = ring.size();
+    for (size_t k = 0; k < n; ++k) {
+      const auto &a = ring[k], &b = ring[(k + 1) % n], &c = ring[(k + 2) % n];
+      const long long turn = static_cast<long long>(b.first - a.first) * (c.second - b.second) -
+                             static_cast<long long>(b.second - a.second) * (c.first - b.first);
+      EXPECT_LT(turn, 0) << "trial " << trial << ", vertex " << k;
+    }
+    std::vector<int> X(n + 1, -7), Y(n + 1, -7), Z(n + 1, -7);
+    ASSERT_EQ(MergeChainPair(pair.chains, 9, X.data(), Y.data(), Z.data()), static_cast<int>(n));
+    Chain merged;
+    for (size_t k = 0; k < n; ++k) merged.emplace_back(X[k], Y[k]);
+    Chain sorted = ring;
+    std::sort(sorted.begin(), sorted.end());
+    std::sort(merged.begin(), merged.end());
+    EXPECT_EQ(merged, sorted) << "trial " << trial;
   }
 }
 

@@ -46,8 +46,7 @@ std::vector<Rec> Records(const PlaneHullList &list) {
   for (const PlaneHull *p = list.first; p != nullptr; p = p->next) {
     Rec r{p->z, {}};
     const CornerChainPair &c = p->chains;
-    for (int i = 0; i <= c.lastL; ++i) r.polygon.push_back({c.LX[i], c.LY[i]});
-    for (int j = c.lastR; j >= 0; --j) r.polygon.push_back({1 - c.RX[j], c.RY[j]});
+    ForEachRingVertex(c, [&r](int x, int y) { r.polygon.push_back({x, y}); });
     total += c.lastL + 1 + c.lastR + 1;
     out.push_back(r);
     link = &p->next;

@@ -1,16 +1,23 @@
-// The row steps of the mesh programs' plane scan against plain loops: the
+// The plane scan of a stack: on random stacks every plane's chains are
+// those of the union of the slices on either side, the first and the last
+// plane from one slice alone; and its row steps against plain loops: the
 // span pre-test and block selection must select exactly what the range
 // table does, on rows of every length around the block size, and the union
 // extent must find the same first and last column as a byte-by-byte search.
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "imaging.h"
 #include "plane_scan.h"
 #include "sample_span.h"
+#include "stack.h"
+#include "testcommon.h"
 
 namespace {
 
@@ -93,6 +100,68 @@ TEST(SampleSpan, RowUnionExtentMatchesAByteSearch) {
         ASSERT_EQ(x1, last) << "width " << nx;
       }
     }
+  }
+}
+
+using Ring = std::vector<std::pair<int, int>>;
+
+Ring RingOf(const CornerChainPair &chains) {
+  Ring ring;
+  ForEachRingVertex(chains, [&ring](int x, int y) { ring.emplace_back(x, y); });
+  return ring;
+}
+
+// Plane s of a volume by brute force: the rows' first and last columns where
+// slice s-1 or slice s (those of them that exist) selects a sample.
+Ring PlaneRing(const stackfixture::Volume &v, const std::vector<unsigned char> &table, int s) {
+  const int h = v.ny;
+  std::vector<int> LX(h + 1), LY(h + 1), RX(h + 1), RY(h + 1);
+  CornerChainPair chains{LX.data(), LY.data(), RX.data(), RY.data(), -1, -1};
+  for (int r = 0; r < v.ny; ++r) {
+    int first = -1, last = -1;
+    for (int c = 0; c < v.nx; ++c) {
+      bool in = false;
+      for (int z : {s - 1, s})
+        if (z >= 0 && z < v.nz && table[v.at(c, r, z)]) in = true;
+      if (!in) continue;
+      if (first < 0) first = c;
+      last = c;
+    }
+    if (first >= 0) AddChainRow(chains, r, first, last);
+  }
+  return RingOf(chains);
+}
+
+TEST(StackScan, EveryPlaneIsTheUnionOfItsTwoSlices) {
+  std::mt19937 rng(17);
+  const char *ranges[] = {"1", "1-2", "2,4", "0", ""};
+  for (int trial = 0; trial < 60; ++trial) {
+    // Widths across the 8-byte words and 16-sample blocks of the row steps.
+    const int nx = std::uniform_int_distribution<int>(1, 40)(rng);
+    const int ny = std::uniform_int_distribution<int>(1, 6)(rng);
+    const int nz = std::uniform_int_distribution<int>(1, 4)(rng);
+    stackfixture::Volume v(nx, ny, nz);
+    std::uniform_int_distribution<int> value(0, 4), odds(0, 9);
+    const int density = trial % 3;  // sparse, some, dense
+    for (uint16_t &sample : v.samples) sample = odds(rng) < 1 + 4 * density ? value(rng) : 0;
+    testcommon::TempDir dir;
+    const std::string names = stackfixture::WriteStack(dir, v);
+    const char *range = ranges[trial % 5];
+    const std::vector<unsigned char> table = Table(range);
+    int fx, fy, N;
+    char **paths = CheckSliceImages(dir.path().c_str(), names.c_str(), &fx, &fy, &N, nullptr);
+    ASSERT_EQ(N, nz);
+    StackScan scan;
+    StartStackScan(scan, paths, fx, fy, N, table.data(), "no memory.");
+    for (int s = 0; s <= N; ++s) {
+      const CornerChainPair &chains = ScanStackPlane(scan, s);
+      ASSERT_EQ(RingOf(chains), PlaneRing(v, table, s))
+          << "trial " << trial << ", range \"" << range << "\", plane " << s << " of " << N;
+      EXPECT_EQ(chains.lastL < 0, chains.lastR < 0);
+    }
+    EndStackScan(scan);
+    for (int s = 0; s < N; ++s) free(paths[s]);
+    free(paths);
   }
 }
 
