@@ -15,32 +15,32 @@ namespace {
 // ---------------------------------------------------------------------------
 // Walks about a vertex.
 
-// Walks about v from the edge `start`, clockwise or counter-clockwise, to
-// the first edge whose face behind it in the walk answers +1 and whose face
-// ahead of it answers -1.  sign(e, n, o, on) answers for the face between
-// the edge e and the next edge n of the walk, whose corners are v and the
-// far ends o of e and on of n.  `behind` is the answer for the face behind
-// start when the caller knows it, else 0 (SignBehind asks it).  Fails with
-// `failure` after a whole turn without such an edge.
+// The answer of sign (see TurnToSign) for the face behind `start` in a
+// walk about v: the face between start and the edge before it.
 template <bool kClockwise, class FaceSign>
 int SignBehind(const CH3D_Context& c, int v, int start, FaceSign sign) {
-  const int p = kClockwise ? CcwNext(c, start, v) : CwNext(c, start, v);
-  return sign(p, start, Other(c, p, v), Other(c, start, v));
+  return sign(kClockwise ? FaceAfter(c, start, v) : FaceBefore(c, start, v),
+              kClockwise ? CcwNext(c, start, v) : CwNext(c, start, v), start);
 }
 
+// Walks about v from the edge `start`, clockwise or counter-clockwise, to
+// the first edge whose face behind it in the walk answers +1 and whose face
+// ahead of it answers -1.  sign(f, e, n) answers for the face f between
+// the edge e and the next edge n of the walk, whose corners are v and the
+// far ends of e and n.  `behind` is the answer for the face behind start
+// when the caller knows it, else 0 (SignBehind asks it).  Fails with
+// `failure` after a whole turn without such an edge.
 template <bool kClockwise, class FaceSign>
 int TurnToSign(const CH3D_Context& c, int v, int start, int behind,
                FaceSign sign, const char* failure) {
   if (behind == 0) behind = SignBehind<kClockwise>(c, v, start, sign);
   int e = start;
-  int o = Other(c, e, v);
   for (;;) {
     const int n = kClockwise ? CwNext(c, e, v) : CcwNext(c, e, v);
-    const int on = Other(c, n, v);
-    const int ahead = sign(e, n, o, on);
+    const int ahead =
+        sign(kClockwise ? FaceBefore(c, e, v) : FaceAfter(c, e, v), e, n);
     if (behind == 1 && ahead == -1) return e;
     e = n;
-    o = on;
     if (e == start) Error(failure);
     behind = ahead;
   }
@@ -49,22 +49,33 @@ int TurnToSign(const CH3D_Context& c, int v, int start, int behind,
 // ---------------------------------------------------------------------------
 // Silhouettes and their bridge.
 
-// +1 when the outward normal of face f, with the corners P0, P1, P2
-// counter-clockwise seen from outside (starting anywhere: a rotation
-// changes no orientation sign), points towards larger z (perturbed).  The
-// answer is kept in FMARK (kFaceUpward, kFaceDownward), which is right
-// while the hull is at rest (see ch3d_hull.h); only an answer not kept yet
-// is computed.
-template <class A>
-int UpwardKept(CH3D_Context& c, int f, int P0, int P1, int P2) {
+// +1 when the outward normal of a face points towards larger z
+// (perturbed): corners(P) writes its corners counter-clockwise seen from
+// outside, starting anywhere (a rotation changes no orientation sign).
+template <class A, class Corners>
+int UpwardOf(const CH3D_Context& c, Corners corners) {
+  int P[3];
+  corners(P);
+  return A::Orient2(P[0], P[1], P[2], c.X, c.Y, c.NAME);
+}
+
+// UpwardOf face f, with the answer kept in FMARK (kFaceUpward,
+// kFaceDownward), which is right while the hull is at rest (see
+// ch3d_hull.h); only an answer not kept yet needs the corners.
+
+template <class A, class Corners>
+int UpwardKept(CH3D_Context& c, int f, Corners corners) {
   const int32_t m = c.FMARK[f];
-  if (m == kFaceUpward || m == kFaceDownward) {
-    const int kept = m == kFaceUpward ? 1 : -1;
-    assert(kept == A::Orient2(P0, P1, P2, c.X, c.Y, c.NAME));
-    return kept;
+  if (m == kFaceUpward) {
+    assert(UpwardOf<A>(c, corners) == 1);
+    return 1;
+  }
+  if (m == kFaceDownward) {
+    assert(UpwardOf<A>(c, corners) == -1);
+    return -1;
   }
   assert(m == kFaceUnasked);
-  const int u = A::Orient2(P0, P1, P2, c.X, c.Y, c.NAME);
+  const int u = UpwardOf<A>(c, corners);
   c.FMARK[f] = u == 1 ? kFaceUpward : kFaceDownward;
   return u;
 }
@@ -80,8 +91,12 @@ int SHADOW(CH3D_Context& c, int start) {
   for (;;) {
     const int e = TurnToSign<false>(
         c, v, c.VEDGE[v], 0,
-        [&c, &v](int e, int, int o, int on) {
-          return UpwardKept<A>(c, FaceAfter(c, e, v), v, o, on);
+        [&c, &v](int f, int e, int n) {
+          return UpwardKept<A>(c, f, [&c, &v, e, n](int P[3]) {
+            P[0] = v;
+            P[1] = Other(c, e, v);
+            P[2] = Other(c, n, v);
+          });
         },
         "no silhouette edge in SHADOW.");
     const int w = Other(c, e, v);
@@ -142,9 +157,9 @@ template <class A, bool kClockwise>
 int HorizonEdge(const CH3D_Context& c, int start, int v, int from,
                 LastInvisible& last) {
   // About v, the face between two neighbouring edges has v and their far
-  // ends as its corners, so the walk reads one new far end per step
-  // instead of the corners of each face.
-  auto visible = [&c, v, from](int, int, int o, int on) {
+  // ends as its corners, so the walk never reads a face's own corners.
+  auto visible = [&c, v, from](int, int e, int n) {
+    const int o = Other(c, e, v), on = Other(c, n, v);
     return kClockwise ? Orientation<A>(c, v, on, o, from)
                       : Orientation<A>(c, v, o, on, from);
   };
