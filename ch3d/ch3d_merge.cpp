@@ -5,6 +5,9 @@
 #include <cassert>
 #include <cstdint>
 #include <initializer_list>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "ch3d_hull.h"
 #include "ch3d_internal.h"
@@ -254,16 +257,31 @@ bool Isolated(const CH3D_Context& c, int u) {
 }
 
 #ifndef NDEBUG
-// The vertices of the ring read from u0 that have no edge left, found by
-// walking the whole ring: what UnlinkIsolated finds from the deleted edges.
-int CountIsolatedOnRing(const CH3D_Context& c, int u0) {
-  int n = 0;
+// The reference of the ring rebuild: the links of the ring read from u0
+// after its vertices without edges are unlinked one by one in ring order,
+// by vertex, those of the unlinked ones included.
+std::unordered_map<int, std::pair<int, int>> UnlinkedOneByOne(
+    const CH3D_Context& c, int u0) {
+  std::unordered_map<int, std::pair<int, int>> links;  // next, prev
+  std::vector<int> remove;
   int u = u0;
   do {
-    n += Isolated(c, u);
+    links[u] = {c.VNEXT[u], c.VPREV[u]};
+    if (Isolated(c, u)) remove.push_back(u);
     u = c.VNEXT[u];
   } while (u != u0);
-  return n;
+  for (const int w : remove) {
+    links[links[w].second].first = links[w].first;
+    links[links[w].first].second = links[w].second;
+  }
+  return links;
+}
+
+bool HasLinks(const CH3D_Context& c,
+              const std::unordered_map<int, std::pair<int, int>>& links) {
+  for (const auto& [u, l] : links)
+    if (c.VNEXT[u] != l.first || c.VPREV[u] != l.second) return false;
+  return true;
 }
 #endif
 
@@ -434,13 +452,15 @@ bool HullAtRest(const CH3D_Context& c, int v) {
 // the vertex after the run.  Until its run is unlinked, a gone vertex
 // carries its VEDGE complemented.
 void UnlinkIsolated(CH3D_Context& c, int ietop, int u0) {
+#ifndef NDEBUG
+  const auto reference = UnlinkedOneByOne(c, u0);
+#endif
   int ngone = 0;
   for (int k = 0; k < ietop; ++k) {
     const int e = c.ESTACK[k];
     for (const int u : {c.V1[e], c.V2[e]})
       if (c.VEDGE[u] == e && Isolated(c, u)) c.ORDER[ngone++] = u;
   }
-  assert(ngone == CountIsolatedOnRing(c, u0));
   for (int k = 0; k < ngone; ++k) c.VEDGE[c.ORDER[k]] = ~c.VEDGE[c.ORDER[k]];
   auto gone = [&c](int u) { return c.VEDGE[u] < 0; };
   // Run starts, a gone vertex whose VPREV stays, replace the list; the
@@ -470,6 +490,7 @@ void UnlinkIsolated(CH3D_Context& c, int ietop, int u0) {
     c.VNEXT[p] = q;
     c.VPREV[q] = p;
   }
+  assert(HasLinks(c, reference));
 }
 
 // The merge's steps, on two hulls at rest: the bridge, the band, the
