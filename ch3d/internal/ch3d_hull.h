@@ -108,8 +108,8 @@ constexpr int32_t kFaceDownward = 4;
 // writes it relies on: Set (base hulls), the band's faces as they are
 // taken, UpwardKept, and the seam repair, which re-points VEDGE of every
 // band vertex and gives the band and seam edges kEdgeOld again.  Cells
-// taken from the free lists get their marks anew.  HullAtRest checks it
-// (in assertions).
+// taken from the free lists get their marks anew.  HullAtRest in
+// ch3d_merge.cpp checks it (in assertions).
 
 // Merges the hull whose first vertex is a with the hull whose first vertex
 // is b; every point of a's hull precedes every point of b's in sort order.
