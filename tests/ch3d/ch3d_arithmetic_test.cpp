@@ -175,6 +175,47 @@ TEST(Ch3dArithmetic, NarrowSignsAreExactUpToTheirBound) {
   ExpectNativeSigns({0, S, S, 0}, {0, 0, S, S}, {0, S, 0, S}, true, "largest 2D");
 }
 
+// The smallest span S at which the largest determinant of points spanning
+// S on every axis, 2 S^3 (six times the largest tetrahedron in a cube of
+// side S), leaves int64.
+int64_t SmallestOverflowingSpan() {
+  auto fits = [](int64_t s) { return 2 * static_cast<__int128>(s) * s * s <= INT64_MAX; };
+  int64_t s = 1;
+  while (fits(s * 2)) s *= 2;
+  for (int64_t step = s / 2; step > 0; step /= 2)
+    if (fits(s + step)) s += step;
+  return s + 1;
+}
+
+TEST(Ch3dArithmetic, TheNarrowBoundStaysBelowTheSpansWhereInt64Overflows) {
+  // The narrow determinant and its partial sums are at most 6 D^3 for the
+  // span D (see the bound): that must fit int64 at the engine's bound.
+  const __int128 D = kNarrowSpan;
+  EXPECT_TRUE(6 * D * D * D <= INT64_MAX) << "the narrow bound " << kNarrowSpan;
+  const int64_t overflow = SmallestOverflowingSpan();
+  EXPECT_EQ(overflow, 1664511);
+  EXPECT_LT(kNarrowSpan, overflow);
+  // At the spans where int64 products of the determinant overflow, and at
+  // twice the bound, the engine decides with the wide signs, which hold.
+  std::mt19937 rng(43);
+  for (const int64_t span : {overflow - 1, overflow, int64_t{1} << 21}) {
+    const int32_t S = static_cast<int32_t>(span);
+    const std::string what = "span " + std::to_string(span);
+    ExpectNativeSigns({0, S, 0, S}, {0, S, S, 0}, {0, 0, S, S}, false, what + ", largest");
+    ExpectNativeSigns({S, 0, S, 0}, {S, 0, 0, S}, {S, S, 0, 0}, false, what + ", mirrored");
+    const std::vector<int32_t> ends = {0, S, 0, S};
+    EXPECT_FALSE(ch3d_internal::FitsNarrow(ends.data(), ends.data(), ends.data(), 4)) << what;
+    for (const Point& at : {Point{0, 0, 0}, Point{INT32_MIN, -5, 1000}})
+      for (int n : {9, 300}) {
+        const std::vector<Point> p = ch3dtest::ClusterWithFarPoints(rng, n, at, span);
+        EXPECT_EQ(ch3dtest::FirstDifference(ch3dtest::Compute(p),
+                                            ch3dtest::ComputeWith(p, Arithmetic::Bytes)),
+                  "")
+            << what << ", n " << n;
+      }
+  }
+}
+
 TEST(Ch3dArithmetic, TheNarrowSignsServeExactlyUpToTheBound) {
   struct Case {
     const char* what;
