@@ -1,6 +1,11 @@
 // The engine's building blocks, for the engine itself and its tests; a
-// caller needs only chull3.h.
+// caller needs only chull3.h.  Only the engine's sources and the test-only
+// target chull3_internals see this directory.
 #pragma once
+
+#ifndef CHULL3_INTERNALS
+#error "chull3 internals are for the engine and its tests; include chull3.h"
+#endif
 
 #include "chull3.h"
 
@@ -19,8 +24,10 @@ void EONF3(int f, int E[3], const CHULL3_Cells& S);
 void CCLEAR(int IV, CHULL3_Vec VNEXT, CHULL3_Vec EMARK, CHULL3_Vec FMARK,
             const CHULL3_Cells& S);
 
-// Sort.
-bool LARGER(int I, int J, CHULL3_Vec KEY, CHULL3_Vec NAME);
+// Sort.  LARGER is inline: the silhouette walk asks it at every vertex.
+inline bool LARGER(int I, int J, CHULL3_Vec KEY, CHULL3_Vec NAME) {
+  return KEY(I) > KEY(J) || (KEY(I) == KEY(J) && NAME(I) <= NAME(J));
+}
 void HPSORT(int N, CHULL3_Vec KEY, CHULL3_Vec NAME, CHULL3_Vec ORDER);
 
 // Base hulls.
@@ -82,3 +89,15 @@ int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
            CHULL3_Vec NAME);
 // True when K lies left of the directed line I -> J in the plane (P, Q).
 bool ITLEFT(int I, int J, int K, CHULL3_Vec P, CHULL3_Vec Q, CHULL3_Vec NAME);
+
+namespace chull3_internal {
+
+// Which arithmetic the merges of a chull3 call use.  Automatic is what
+// chull3 does (narrow when every coordinate span is within kNarrowDiff, else
+// wide); the others force one, so that tests can hold each against the
+// other and against the step-by-step MERGCH on whole hulls.  Narrow may be
+// forced only on points whose spans are within the bound (asserted).
+enum class Arithmetic { Automatic, Narrow, Wide };
+void CHULL3With(const CHULL3_Args& a, Arithmetic arithmetic);
+
+}  // namespace chull3_internal
