@@ -1,9 +1,8 @@
-// CHULL3's cell storage (the free lists of face and edge cells), the face
-// queries every reader of the hull shares, and the base hulls of four and
-// three points that the driver merges.
+// CHULL3's cell storage (the free lists of face and edge cells; taking and
+// giving back a cell is inline in chull3_internal.h), the face query every
+// reader of the hull shares, and the base hulls of four and three points
+// that the driver merges.
 #include "chull3_engine.h"
-
-using chull3_internal::FailLine;
 
 // ---------------------------------------------------------------------------
 // Cell storage and face queries.
@@ -16,30 +15,6 @@ void KINIT(const CHULL3_Cells& S) {
   for (int k = 1; k < maxe; ++k) S.V1(k) = k + 1;
   S.V1(maxe) = 0;
   S.IHULL(5) = 1;
-}
-
-int KNEWE(const CHULL3_Cells& S) {
-  int e = S.IHULL(5);
-  if (e == 0) FailLine("Error in KNEWE: No more edge cell.");
-  S.IHULL(5) = S.V1(e);
-  return e;
-}
-
-int KNEWF(const CHULL3_Cells& S) {
-  int f = S.IHULL(4);
-  if (f == 0) FailLine("Error in KNEWF: No more face cell.");
-  S.IHULL(4) = S.FEDGE(f);
-  return f;
-}
-
-void KEBACK(int e, const CHULL3_Cells& S) {
-  S.V1(e) = S.IHULL(5);
-  S.IHULL(5) = e;
-}
-
-void KFBACK(int f, const CHULL3_Cells& S) {
-  S.FEDGE(f) = S.IHULL(4);
-  S.IHULL(4) = f;
 }
 
 void VONF3(int f, int P[3], const CHULL3_Cells& S) {
@@ -57,11 +32,6 @@ void VONF3(int f, int P[3], const CHULL3_Cells& S) {
   P[2] = S.F1(next) == f ? S.V1(next) : S.V2(next);
 }
 
-void EONF3(int f, int E[3], const CHULL3_Cells& S) {
-  E[0] = S.FEDGE(f);
-  E[1] = S.F1(E[0]) == f ? S.W1(E[0]) : S.W3(E[0]);
-  E[2] = S.F1(E[1]) == f ? S.W1(E[1]) : S.W3(E[1]);
-}
 
 // ---------------------------------------------------------------------------
 // Base hulls.  Each sets VEDGE of its vertices to one of their own edges,

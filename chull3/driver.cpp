@@ -56,6 +56,16 @@ KeyTable DistinctKeys(int n, int lo, int hi, CHULL3_Vec NAME, const CHULL3_Work&
 // sort's permutation: a count of each X (in ESTACK) over the points taken
 // by descending key when the key table and the span of X allow, a library
 // sort otherwise.
+// Whether ORDER(1..n) runs strictly by X, the larger key first among equal
+// X: the unique order, whatever sort made it, once the keys are distinct.
+[[maybe_unused]] bool StrictlyByX(int n, CHULL3_Vec X, CHULL3_Vec NAME, CHULL3_Vec ORDER) {
+  for (int k = 1; k < n; ++k) {
+    const int i = ORDER(k), j = ORDER(k + 1);
+    if (!(X(i) < X(j) || (X(i) == X(j) && NAME(i) > NAME(j)))) return false;
+  }
+  return true;
+}
+
 void SortByX(int n, int lo, int hi, KeyTable table, CHULL3_Vec X,
              CHULL3_Vec NAME, const CHULL3_Work& W, int maxe) {
   const int64_t span = int64_t{hi} - lo + 1;
@@ -139,6 +149,7 @@ void Run(const CHULL3_Args& a, Arithmetic arithmetic) {
   }
   const KeyTable table = DistinctKeys(n, lo[3], hi[3], name, W);
   SortByX(n, lo[0], hi[0], table, x, name, W, S.IHULL(3));
+  assert(StrictlyByX(n, x, name, W.ORDER));
   KINIT(S);
 
   const int g3 = 3 - (n - 1) % 4;

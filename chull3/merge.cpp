@@ -24,9 +24,10 @@ inline int FaceSide(int f, int p, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
 
 // Whether the arrays meet what mode promises for the hulls of I and J
 // (MergeMode); every vertex of each hull is on its ring.
-[[maybe_unused]] bool ModeHolds(int I, int J, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-               CHULL3_Vec NAME, const CHULL3_Cells& S, const CHULL3_Work& W,
-               MergeMode mode) {
+[[maybe_unused]] bool ModeHolds(int I, int J, CHULL3_Vec X, CHULL3_Vec Y,
+                                CHULL3_Vec Z, CHULL3_Vec NAME,
+                                const CHULL3_Cells& S, const CHULL3_Work& W,
+                                MergeMode mode) {
   const int n = S.IHULL(7);
   int lo[3] = {X(I), Y(I), Z(I)}, hi[3] = {X(I), Y(I), Z(I)};
   for (int ring : {I, J}) {
@@ -299,8 +300,9 @@ void Horizons(int iv, int jv, int& ie, int& je, bool knownLeft,
 // deletion without a vertex list (DeleteUnlisted) tells by it which
 // vertices go; BandRuleHolds checks it.
 
-[[maybe_unused]] bool BandRuleHolds(int e0, int IB, int JB, const CHULL3_Work& W,
-                   const CHULL3_Cells& S) {
+[[maybe_unused]] bool BandRuleHolds(int e0, int IB, int JB,
+                                    const CHULL3_Work& W,
+                                    const CHULL3_Cells& S) {
   int D = e0;
   for (;;) {
     for (int v : {S.V1(D), S.V2(D)})
@@ -474,6 +476,21 @@ void RemoveHidden(int e0, int IB, int JB, const CHULL3_Work& W,
 // ---------------------------------------------------------------------------
 // The seam and the rings.
 
+// Gives the seam edge E face t on its F1 side (onF1) or its F2 side, with
+// the edges that follow it there (W1 or W3) and precede it (W4 or W2).
+inline void JoinSeam(int E, bool onF1, int t, int after, int before,
+                     const CHULL3_Cells& S) {
+  if (onF1) {
+    S.W1(E) = after;
+    S.W4(E) = before;
+    S.F1(E) = t;
+  } else {
+    S.W3(E) = after;
+    S.W2(E) = before;
+    S.F2(E) = t;
+  }
+}
+
 // Wires the seam edges to the band's triangles in the order of
 // construction.  Every band vertex gets a band edge as VEDGE here, which
 // ends the band's VEDGE rule and leaves each vertex one of its own edges,
@@ -490,21 +507,16 @@ void WireSeam(int e0, const CHULL3_Work& W, const CHULL3_Cells& S,
     // seam edge is then W4(D), the edge before D on t, so that on t D
     // follows the seam edge and the next band edge precedes it.  After a
     // left advance the seam edge is W1(D), the edge after D, and the two
-    // swap.  On its side of t the seam edge gets t and the edges that
-    // follow (W1 or W3) and precede (W4 or W2) it there.
-    const bool right = W.EMARK(S.W1(D)) == 3;
-    const int next = right ? S.W1(D) : S.W4(D);
-    const int seam = right ? S.W4(D) : S.W1(D);
-    const bool onF1 = right ? S.V1(seam) == S.V2(D) : S.V1(seam) != S.V1(D);
-    const int after = right ? D : next, before = right ? next : D;
-    if (onF1) {
-      S.W1(seam) = after;
-      S.W4(seam) = before;
-      S.F1(seam) = t;
+    // swap.
+    int seam, next;
+    if (W.EMARK(S.W1(D)) == 3) {
+      next = S.W1(D);
+      seam = S.W4(D);
+      JoinSeam(seam, S.V1(seam) == S.V2(D), t, D, next, S);
     } else {
-      S.W3(seam) = after;
-      S.W2(seam) = before;
-      S.F2(seam) = t;
+      next = S.W4(D);
+      seam = S.W1(D);
+      JoinSeam(seam, S.V1(seam) != S.V1(D), t, next, D, S);
     }
     if (marksClear) {
       // e0 keeps its mark until the last triangle has read it.

@@ -2,8 +2,10 @@
 // geometric decision of the engine is JORSSS (four points in space) or
 // ITLEFT (three points in a coordinate plane); both are exact and break
 // every tie by a fixed symbolic perturbation ordered by the points' keys,
-// so they never answer 0.  The narrow case that the merge inlines is in
-// chull3_predicates.h; here are the wide and the degenerate cases.
+// so they never answer 0.  The orientation of four points as the merge
+// calls it (the narrow expansion, the leading term, the sort by key and the
+// perturbation) is in chull3_predicates.h; here are the exact signs, the
+// floating filter, and the predicates' entry points.
 #include "chull3_predicates.h"
 
 #include <cmath>
@@ -105,90 +107,6 @@ void SFILT(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z, int& IS) {
   else
     IS = D > 0 ? 1 : -1;
 }
-
-namespace {
-
-// SORTBN of four points, with the same six exchanges of neighbours in the
-// same order, so the same order and parity (equal keys are never
-// exchanged), but free of branches and with each key loaded once.
-inline int SortFour(const int IP[4], CHULL3_Vec NAME, int s[4]) {
-  int p[4] = {IP[0], IP[1], IP[2], IP[3]};
-  int k[4] = {NAME(p[0]), NAME(p[1]), NAME(p[2]), NAME(p[3])};
-  unsigned odd = 0;
-  auto exchange = [&](int i) {
-    const bool swap = k[i] > k[i + 1];
-    const int p0 = swap ? p[i + 1] : p[i], p1 = swap ? p[i] : p[i + 1];
-    const int k0 = swap ? k[i + 1] : k[i], k1 = swap ? k[i] : k[i + 1];
-    p[i] = p0;
-    p[i + 1] = p1;
-    k[i] = k0;
-    k[i + 1] = k1;
-    odd ^= swap;
-  };
-  exchange(0);
-  exchange(1);
-  exchange(2);
-  exchange(0);
-  exchange(1);
-  exchange(0);
-  for (int i = 0; i < 4; ++i) s[i] = p[i];
-  return odd ? -1 : 1;
-}
-
-// The perturbation of four points in ascending key order whose determinant
-// is zero: the coefficients of the perturbed determinant, in decreasing
-// order of their infinitesimal weight; the first non-zero one decides.
-// Each is a 2 x 2 orientation (JSD1SS) or a difference (JSD1S) of the
-// coordinates.
-inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
-  const int a = s[0], b = s[1], c = s[2], d = s[3];
-  const int xa = X(a), xb = X(b), xc = X(c), xd = X(d);
-  const int ya = Y(a), yb = Y(b), yc = Y(c), yd = Y(d);
-  const int za = Z(a), zb = Z(b), zc = Z(c), zd = Z(d);
-  auto sign = [](int v) { return (v > 0) - (v < 0); };
-  int r;
-  if ((r = -Orient2(yb, yc, yd, zb, zc, zd)) != 0) return r;
-  if ((r = Orient2(ya, yc, yd, za, zc, zd)) != 0) return r;
-  if ((r = -Orient2(ya, yb, yd, za, zb, zd)) != 0) return r;
-  if ((r = Orient2(xb, xc, xd, zb, zc, zd)) != 0) return r;
-  if ((r = -sign(zd - zc)) != 0) return r;
-  if ((r = sign(zd - zb)) != 0) return r;
-  if ((r = -Orient2(xa, xc, xd, za, zc, zd)) != 0) return r;
-  if ((r = -sign(zd - za)) != 0) return r;
-  if ((r = Orient2(xa, xb, xd, za, zb, zd)) != 0) return r;
-  if ((r = -Orient2(xb, xc, xd, yb, yc, yd)) != 0) return r;
-  if ((r = sign(yd - yc)) != 0) return r;
-  if ((r = -sign(yd - yb)) != 0) return r;
-  if ((r = -sign(xd - xc)) != 0) return r;
-  return 1;
-}
-
-}  // namespace
-
-namespace chull3_internal {
-
-// The orientation of the sorted points when neither the unsorted narrow
-// determinant nor the leading term decided it.
-int Resolve(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-            CHULL3_Vec NAME, bool narrow) {
-  int s[4];
-  const int parity = SortFour(IP, NAME, s);
-  if (!narrow) {
-    // Wide differences: the floating filter, then the exact sign.
-    int w;
-    SFILT(s, X, Y, Z, w);
-    if (w == 0) w = JD1SSS(s, X, Y, Z);
-    if (w != 0) return parity * w;
-  }
-  return parity * Perturbed(s, X, Y, Z);
-}
-
-int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-                CHULL3_Vec NAME) {
-  return Oriented<true>(IP, X, Y, Z, NAME);
-}
-
-}  // namespace chull3_internal
 
 int JORSSS(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
            CHULL3_Vec NAME) {

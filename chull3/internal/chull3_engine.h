@@ -15,7 +15,7 @@ namespace chull3_internal {
 // Writes v right-aligned in w columns, or w asterisks when it needs more.
 void PutField(int v, int w);
 [[noreturn]] void Quit();
-[[noreturn]] void FailLine(const char* line);
+// FailLine is with the cell routines (chull3_internal.h).
 // Two lines, the second a text followed by one or more numbers in fields.
 [[noreturn]] void FailNumbers(const char* line1, const char* text, int width,
                               const int* values, int count);

@@ -1,6 +1,8 @@
-// The exact orientation of four points in the form the merge's loops
-// inline: the narrow 64-bit expansion, its leading perturbation term, and
-// the calls out to the wide and the fully perturbed cases (predicates.cpp).
+// The exact orientation of four points (JORSSS) in the form the merge's
+// loops use: the narrow 64-bit expansion and its leading perturbation term
+// inline, the wide and the fully perturbed cases out of line.  All of it is
+// local to each source that includes it, so that the compiler knows at the
+// merge's calls what the out-of-line cases clobber, as in one source.
 #pragma once
 
 #include <cassert>
@@ -9,6 +11,7 @@
 #include "chull3_internal.h"
 
 namespace chull3_internal {
+namespace {
 
 // The narrow bound.  Coordinate differences of at most this magnitude keep
 // every 3 x 3 determinant exact in 64 bits: each 2 x 2 minor is at most
@@ -94,11 +97,78 @@ inline int LeadingTerm(const int key[4], const NarrowDet& d) {
   return SignOf(term[m]);
 }
 
+// SORTBN of four points, with the same six exchanges of neighbours in the
+// same order, so the same order and parity (equal keys are never
+// exchanged), but free of branches and with each key loaded once.
+inline int SortFour(const int IP[4], CHULL3_Vec NAME, int s[4]) {
+  int p[4] = {IP[0], IP[1], IP[2], IP[3]};
+  int k[4] = {NAME(p[0]), NAME(p[1]), NAME(p[2]), NAME(p[3])};
+  unsigned odd = 0;
+  auto exchange = [&](int i) {
+    const bool swap = k[i] > k[i + 1];
+    const int p0 = swap ? p[i + 1] : p[i], p1 = swap ? p[i] : p[i + 1];
+    const int k0 = swap ? k[i + 1] : k[i], k1 = swap ? k[i] : k[i + 1];
+    p[i] = p0;
+    p[i + 1] = p1;
+    k[i] = k0;
+    k[i + 1] = k1;
+    odd ^= swap;
+  };
+  exchange(0);
+  exchange(1);
+  exchange(2);
+  exchange(0);
+  exchange(1);
+  exchange(0);
+  for (int i = 0; i < 4; ++i) s[i] = p[i];
+  return odd ? -1 : 1;
+}
+
+// The perturbation of four points in ascending key order whose determinant
+// is zero: the coefficients of the perturbed determinant, in decreasing
+// order of their infinitesimal weight; the first non-zero one decides.
+// Each is a 2 x 2 orientation (JSD1SS) or a difference (JSD1S) of the
+// coordinates.
+inline int Perturbed(const int s[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z) {
+  const int a = s[0], b = s[1], c = s[2], d = s[3];
+  const int xa = X(a), xb = X(b), xc = X(c), xd = X(d);
+  const int ya = Y(a), yb = Y(b), yc = Y(c), yd = Y(d);
+  const int za = Z(a), zb = Z(b), zc = Z(c), zd = Z(d);
+  auto sign = [](int v) { return (v > 0) - (v < 0); };
+  int r;
+  if ((r = -Orient2(yb, yc, yd, zb, zc, zd)) != 0) return r;
+  if ((r = Orient2(ya, yc, yd, za, zc, zd)) != 0) return r;
+  if ((r = -Orient2(ya, yb, yd, za, zb, zd)) != 0) return r;
+  if ((r = Orient2(xb, xc, xd, zb, zc, zd)) != 0) return r;
+  if ((r = -sign(zd - zc)) != 0) return r;
+  if ((r = sign(zd - zb)) != 0) return r;
+  if ((r = -Orient2(xa, xc, xd, za, zc, zd)) != 0) return r;
+  if ((r = -sign(zd - za)) != 0) return r;
+  if ((r = Orient2(xa, xb, xd, za, zb, zd)) != 0) return r;
+  if ((r = -Orient2(xb, xc, xd, yb, yc, yd)) != 0) return r;
+  if ((r = sign(yd - yc)) != 0) return r;
+  if ((r = -sign(yd - yb)) != 0) return r;
+  if ((r = -sign(xd - xc)) != 0) return r;
+  return 1;
+}
+
 // The orientation of the points sorted by key when neither the unsorted
 // narrow determinant nor the leading term decided it; narrow says whether
 // the differences were found narrow.  Out of line: rarely reached.
-int Resolve(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-            CHULL3_Vec NAME, bool narrow);
+[[gnu::noinline]] inline int Resolve(const int IP[4], CHULL3_Vec X,
+                                     CHULL3_Vec Y, CHULL3_Vec Z,
+                                     CHULL3_Vec NAME, bool narrow) {
+  int s[4];
+  const int parity = SortFour(IP, NAME, s);
+  if (!narrow) {
+    // Wide differences: the floating filter, then the exact sign.
+    int w;
+    SFILT(s, X, Y, Z, w);
+    if (w == 0) w = JD1SSS(s, X, Y, Z);
+    if (w != 0) return parity * w;
+  }
+  return parity * Perturbed(s, X, Y, Z);
+}
 
 // The orientation of IP from its narrow expansion d and the points' keys.
 // The determinant changes sign with every exchange of two points, so unless
@@ -128,8 +198,11 @@ template <bool check>
 
 // JORSSS, for differences of any width.  Out of line, so that the loops
 // that inline the narrow case stay small.
-int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
-                CHULL3_Vec NAME);
+[[gnu::noinline]] inline int Orientation(const int IP[4], CHULL3_Vec X,
+                                         CHULL3_Vec Y, CHULL3_Vec Z,
+                                         CHULL3_Vec NAME) {
+  return Oriented<true>(IP, X, Y, Z, NAME);
+}
 
 // Orientation, inlined into the loops of a caller that knows whether every
 // coordinate difference is narrow, so that they keep what one test shares
@@ -140,4 +213,5 @@ int Orientation(const int IP[4], CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
   return narrow ? Oriented<false>(IP, X, Y, Z, NAME) : Orientation(IP, X, Y, Z, NAME);
 }
 
+}  // namespace
 }  // namespace chull3_internal
