@@ -9,13 +9,13 @@
 namespace chull3_internal {
 
 // ---------------------------------------------------------------------------
-// Failure lines on standard error; every one but LTRANS's ends the process
-// with exit status 1.
+// Failure lines on standard error (messages.cpp; FailLine, which the cell
+// routines need, is declared with them in chull3_internal.h).  Every one
+// but LTRANS's ends the process with exit status 1.
 
 // Writes v right-aligned in w columns, or w asterisks when it needs more.
 void PutField(int v, int w);
 [[noreturn]] void Quit();
-// FailLine is with the cell routines (chull3_internal.h).
 // Two lines, the second a text followed by one or more numbers in fields.
 [[noreturn]] void FailNumbers(const char* line1, const char* text, int width,
                               const int* values, int count);
