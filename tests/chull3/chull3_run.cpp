@@ -50,6 +50,13 @@ CHULL3_Work Chull3Run::Work() {
 
 void Chull3Run::Run() { chull3(Args()); }
 
+void Chull3Run::InitCells() {
+  IHULL[1] = CHULL3_FACES_PER_V * maxv;
+  IHULL[2] = CHULL3_EDGES_PER_V * maxv;
+  IHULL[6] = nofp;
+  KINIT(Cells());
+}
+
 hullcheck::WingedHull Chull3Run::Hull() const {
   hullcheck::WingedHull h;
   for (int k = 0; k < nofp; ++k) {

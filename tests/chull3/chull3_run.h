@@ -26,6 +26,8 @@ struct Chull3Run {
   CHULL3_Cells Cells();
   CHULL3_Work Work();
   void Run();
+  // Fresh cell storage, as chull3 sets it up: capacities and free lists.
+  void InitCells();
 
   // The result in 0-based numbering (point k is engine point k+1).
   hullcheck::WingedHull Hull() const;

@@ -1,13 +1,14 @@
-// Exact arithmetic and the perturbed orientation predicates.
+// The exact signs and the perturbed orientation predicates.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <map>
 #include <random>
 #include <vector>
 
-#include "chull3_internal.h"
+#include "chull3_predicates.h"
 
 namespace {
 
@@ -284,65 +285,6 @@ TEST(Itleft, TableAndRandomDegenerateTriples) {
   }
 }
 
-// The multi-word operations against 128-bit arithmetic.
-Wide ValueOf(const int* l) {
-  Wide v = 0;
-  for (int k = l[0] - 1; k >= 2; --k) v = v * (Wide(1) << 30) + l[k];
-  return l[1] * v;
-}
-
-TEST(LongInteger, ProductsSumsAndDifferences) {
-  std::mt19937 rng(3);
-  std::uniform_int_distribution<int> d(-(1 << 29) + 1, (1 << 29) - 1);
-  for (int round = 0; round < 3000; ++round) {
-    const int a = round % 7 == 0 ? 0 : d(rng);
-    const int b = round % 11 == 0 ? -a : d(rng);
-    const int c = d(rng);
-    int la[5], lb[5], lc[5], ab[5], abc[5], sum[5], diff[5];
-    LTRANS(a, {la}, 5);
-    LTRANS(b, {lb}, 5);
-    LTRANS(c, {lc}, 5);
-    ASSERT_EQ(ValueOf(la), a);
-    EXADD({la}, {lb}, {sum});
-    ASSERT_EQ(ValueOf(sum), Wide(a) + b);
-    ASSERT_EQ(sum[1], SignOf(Wide(a) + b));
-    EXSUB({la}, {lb}, {diff});
-    ASSERT_EQ(ValueOf(diff), Wide(a) - b);
-    ASSERT_EQ(ValueOf(lb), b) << "EXSUB restores its second operand";
-    EXMULT({la}, {lb}, {ab});
-    ASSERT_EQ(ValueOf(ab), Wide(a) * b);
-    EXMULT({ab}, {lc}, {abc});
-    ASSERT_EQ(ValueOf(abc), Wide(a) * b * c);
-    int copy[5];
-    std::copy(abc, abc + 5, copy);
-    EXSUB({abc}, {copy}, {sum});  // x - x
-    ASSERT_EQ(sum[1], 0);
-    for (int k = 2; k < 5; ++k) ASSERT_EQ(sum[k], 0);
-  }
-}
-
-// The real conversions agree with each other and with LTRANS on values
-// whose digits a float holds exactly.
-TEST(LongInteger, RealConversions) {
-  const float values[] = {0.0f, 1.0f, -7.0f, 1073741824.0f, -3.0f * 1073741824.0f, 1.5e17f, -268435455.0f};
-  for (float a : values) {
-    int l[5];
-    LTRANF(a, {l}, 5);
-    EXPECT_EQ(l[0], 5);
-    EXPECT_EQ(l[1], a > 0 ? 1 : a < 0 ? -1 : 0);
-    EXPECT_EQ(FLOATL({l}), a) << a;
-  }
-  int l[4], m[4];
-  LTRANS(-268435455, {l}, 4);
-  LTRANF(-268435455.0f, {m}, 4);
-  EXPECT_EQ(FLOATL({l}), -268435455.0f);
-  int t[4];
-  LTRANF(-2.75f, {t}, 4);  // truncated towards zero
-  EXPECT_EQ(t[1], -1);
-  EXPECT_EQ(t[2], 2);
-  EXPECT_EQ(t[3], 0);
-}
-
 TEST(LongInteger, DeterminantAtTheBound) {
   // Differences of nearly 2^29 everywhere: triple products near 2^87.
   PointTable t;
@@ -375,9 +317,66 @@ TEST(Sortbn, ParityAndStability) {
 namespace {
 
 // The 64-bit path takes quadruples whose coordinate differences are at most
-// 2^20 in magnitude; one more goes the floating filter and wide way.  Both
-// must agree with the exact sign and the perturbation on either side.
-constexpr int kNarrow = 1 << 20;
+// the engine's narrow bound in magnitude; one more goes the floating filter
+// and wide way.  Both must agree with the exact sign and the perturbation on
+// either side.
+constexpr int kNarrow = chull3_internal::kNarrowDiff;
+
+// The smallest magnitude D at which a determinant of coordinate differences
+// in [-D, D] can leave 64 bits: the largest such determinant is 4 D^3, and so
+// is the largest partial sum of its expansion (each is a determinant of
+// differences in the same range; see the next test).
+int SmallestOverflowingDiff() {
+  int d = kNarrow / 2;
+  while (Wide(4) * d * d * d <= INT64_MAX) ++d;
+  return d;
+}
+
+TEST(Jorsss, FourIsTheLargestDeterminantOfUnitEntries) {
+  // The determinant and the partial sums x1 m1 + x2 m2 are linear in each
+  // entry, so over entries in [-1, 1] they are largest at entries of -1, 0
+  // or 1.
+  Wide det = 0, partial = 0;
+  for (int code = 0; code < 19683; ++code) {
+    int v[9];
+    for (int k = 0, c = code; k < 9; ++k, c /= 3) v[k] = c % 3 - 1;
+    const Wide m1 = v[4] * v[8] - v[5] * v[7], m2 = v[5] * v[6] - v[3] * v[8],
+               m3 = v[3] * v[7] - v[4] * v[6];
+    const Wide two = m1 * v[0] + m2 * v[1];
+    det = std::max(det, two + m3 * v[2] < 0 ? -(two + m3 * v[2]) : two + m3 * v[2]);
+    partial = std::max(partial, two < 0 ? -two : two);
+  }
+  EXPECT_EQ(det, 4);
+  EXPECT_EQ(partial, 4);
+}
+
+TEST(Jorsss, NarrowBoundKeepsEveryDeterminantIn64Bits) {
+  EXPECT_LT(kNarrow, SmallestOverflowingDiff());
+  EXPECT_LE(Wide(4) * kNarrow * kNarrow * kNarrow, INT64_MAX);
+}
+
+TEST(Jorsss, DifferencesAtTheFirstThatLeave64Bits) {
+  // The rows of the largest determinant, 4 D^3, and its mirror images, just
+  // below and at the first magnitude that leaves 64 bits.
+  const int first = SmallestOverflowingDiff();
+  for (int D : {first - 1, first}) {
+    const int rows[][3][3] = {
+        {{D, D, D}, {D, -D, D}, {D, D, -D}},
+        {{-D, -D, -D}, {-D, D, -D}, {-D, -D, D}},
+        {{D, -D, D}, {D, D, D}, {D, D, -D}},
+        {{D, D, -D}, {-D, D, D}, {D, -D, D}},
+    };
+    for (const auto& r : rows) {
+      PointTable t;
+      int p[4];
+      p[0] = t.Add(7, -3, 5, 0);
+      for (int k = 0; k < 3; ++k) p[k + 1] = t.Add(7 + r[k][0], -3 + r[k][1], 5 + r[k][2], k + 1);
+      ASSERT_GT(Det3(t, p) < 0 ? -Det3(t, p) : Det3(t, p), Wide(4) * (D - 1) * (D - 1) * (D - 1));
+      CheckQuadruple(t, p);
+      if (HasFatalFailure()) return;
+    }
+  }
+}
 
 TEST(Jorsss, DifferencesAtAndPastTheNarrowBound) {
   struct Rows { int d[3][3]; };
