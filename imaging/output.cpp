@@ -104,55 +104,55 @@ void RemoveTemporary() {
   Release(&old);
 }
 
-char *Copy(const char *text, size_t n) {
-  char *copy = static_cast<char *>(malloc(n + 1));
-  if (copy != nullptr) {
-    memcpy(copy, text, n);
-    copy[n] = '\0';
-  }
+char *Copy(const char *text) {
+  const size_t n = strlen(text) + 1;
+  char *copy = static_cast<char *>(malloc(n));
+  if (copy != nullptr) memcpy(copy, text, n);
   return copy;
+}
+
+// The text of the symbolic link name, whose lstat gave size (it may have
+// grown since); null when it cannot be read.
+char *LinkText(const char *name, size_t size) {
+  for (size_t room = size + 1;; room *= 2) {
+    char *text = static_cast<char *>(malloc(room));
+    if (text == nullptr) return nullptr;
+    const ssize_t n = readlink(name, text, room);
+    if (n >= 0 && static_cast<size_t>(n) < room) {
+      text[n] = '\0';
+      return text;
+    }
+    free(text);
+    if (n < 0) return nullptr;
+  }
 }
 
 // The file that writing to path writes: path itself, or the end of the chain
 // of symbolic links from it, which need not exist yet (a dangling link).  A
-// chain that does not end gives path, which opening then refuses.  Null when
-// memory runs out.
+// chain that does not end, or cannot be followed, gives path, which opening
+// then follows or refuses itself.  Null when memory runs out.
 char *FinalName(const char *path) {
-  char *name = Copy(path, strlen(path));
+  char *name = Copy(path);
   for (int hop = 0; name != nullptr && hop < 40; ++hop) {
     struct stat link;
     if (lstat(name, &link) != 0 || !S_ISLNK(link.st_mode)) return name;
-    // The link's text; it may have grown since lstat.
-    size_t room = static_cast<size_t>(link.st_size) + 1;
-    char *text = nullptr;
-    ssize_t n = -1;
-    for (;;) {
-      free(text);
-      text = static_cast<char *>(malloc(room));
-      if (text == nullptr || (n = readlink(name, text, room)) < 0) break;
-      if (static_cast<size_t>(n) < room) break;
-      room *= 2;
-    }
-    if (text == nullptr || n < 0) {
-      free(text);
-      free(name);
-      return text == nullptr ? nullptr : Copy(path, strlen(path));
-    }
+    char *text = LinkText(name, static_cast<size_t>(link.st_size));
+    if (text == nullptr) break;
     // A relative link is relative to the directory of the link.
     const char *slash = strrchr(name, '/');
     const size_t dir = text[0] == '/' || slash == nullptr ? 0 : static_cast<size_t>(slash - name) + 1;
-    char *next = static_cast<char *>(malloc(dir + static_cast<size_t>(n) + 1));
+    const size_t n = strlen(text) + 1;
+    char *next = static_cast<char *>(malloc(dir + n));
     if (next != nullptr) {
       memcpy(next, name, dir);
-      memcpy(next + dir, text, static_cast<size_t>(n));
-      next[dir + static_cast<size_t>(n)] = '\0';
+      memcpy(next + dir, text, n);
     }
     free(text);
     free(name);
     name = next;
   }
   free(name);
-  return Copy(path, strlen(path));
+  return Copy(path);
 }
 
 // How a temporary must look to replace the destination unnoticed.

@@ -148,8 +148,10 @@ RunResult Run(const std::string &program, const std::vector<std::string> &args, 
   return r;
 }
 
-TempDir::TempDir() {
-  std::string pattern = TmpRoot() + "/t-XXXXXX";
+TempDir::TempDir() : TempDir(TmpRoot()) {}
+
+TempDir::TempDir(const std::string &root) {
+  std::string pattern = root + "/t-XXXXXX";
   std::vector<char> buf(pattern.begin(), pattern.end());
   buf.push_back('\0');
   if (mkdtemp(buf.data()) == nullptr) Fail("mkdtemp failed");

@@ -63,6 +63,8 @@ std::string ProgramPath(const std::string &program);
 class TempDir {
  public:
   TempDir();
+  // One under root instead of the build tree's scratch directory.
+  explicit TempDir(const std::string &root);
   ~TempDir();
   TempDir(const TempDir &) = delete;
   TempDir &operator=(const TempDir &) = delete;

@@ -224,26 +224,18 @@ TEST(StoredFile, AllNamesOfAHardLinkedFileShowTheResult) {
   EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"other.stl", "out.stl"}));
 }
 
-// A scratch directory outside the build tree that every user may enter and
-// write, with a copy of the program and its input, for runs as another user.
-class SharedDir {
+// A scratch directory outside the build tree, which another user may not be
+// able to reach, that every user may enter and write, for runs as another
+// user with a copy of the program and its input.
+class SharedDir : public TempDir {
  public:
-  SharedDir() {
-    const char *tmp = getenv("TMPDIR");
-    std::string pattern = std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/outputs-XXXXXX";
-    std::vector<char> buf(pattern.begin(), pattern.end());
-    buf.push_back('\0');
-    if (mkdtemp(buf.data()) != nullptr) path_ = buf.data();
-    if (!path_.empty()) chmod(path_.c_str(), 0777);
-  }
-  ~SharedDir() {
-    if (!path_.empty()) testcommon::RunPath("/bin/rm", {"-rf", path_});
-  }
-  bool ok() const { return !path_.empty(); }
-  std::string operator/(const std::string &name) const { return path_ + "/" + name; }
+  SharedDir() : TempDir(Root()) { chmod(path().c_str(), 0777); }
 
  private:
-  std::string path_;
+  static std::string Root() {
+    const char *tmp = getenv("TMPDIR");
+    return tmp != nullptr && *tmp != '\0' ? tmp : "/tmp";
+  }
 };
 
 constexpr uid_t kNobody = 65534;
@@ -273,7 +265,6 @@ RunResult RunAsOrdinaryUser(const SharedDir &dir, const std::string &program, co
 TEST(StoredFile, WhatTheUserMayNotReplaceStays) {
   if (!OrdinaryUserRunsPossible()) GTEST_SKIP() << "running as root without " << kSetpriv << " to drop to nobody";
   SharedDir dir;
-  ASSERT_TRUE(dir.ok());
   const std::string image = dir / "blob.tif";
   testcommon::WriteFile(image, testcommon::ReadFile(kImage));
   const std::string keep = dir / "keep.tif";
@@ -287,7 +278,7 @@ TEST(StoredFile, WhatTheUserMayNotReplaceStays) {
   EXPECT_EQ(r.err, keep + " : file not stored.\n");
   EXPECT_EQ(r.out, "");
   EXPECT_EQ(testcommon::ReadFile(keep), "the user's own, protected");
-  EXPECT_EQ(Entries(dir / ""), (std::set<std::string>{"blob.tif", "keep.tif", "pixhull"}));
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"blob.tif", "keep.tif", "pixhull"}));
 
   if (geteuid() != 0) return;  // another user's writable file needs root to set up
   const std::string shared = dir / "shared.tif";
