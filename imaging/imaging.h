@@ -122,13 +122,16 @@ int FinishOutput();
 
 // Opens a result file that takes the place of path only once it is complete:
 // the bytes go to a temporary file beside it (beside the file a symbolic link
-// names), which CommitOutputFile renames into place with the mode, owner and
-// group of the file it replaces.  A run that ends before that (any exit,
-// fatal or not, or SIGINT, SIGTERM or SIGHUP) removes the temporary, so an
-// earlier file of that name stays as it was.  A device or pipe, a file with
-// several hard links and a file whose owner the temporary cannot take are
-// written in place.  Returns null when no file can be opened, and for an
-// existing file the user may not write.  One such file is open at a time.
+// names), which CommitOutputFile renames into place with the mode, owner,
+// group, access ACL and extended attributes of the file it replaces.  A run
+// that ends before that (any exit, fatal or not, or SIGINT, SIGTERM or
+// SIGHUP) removes the temporary, so an earlier file of that name stays as it
+// was.  A device or pipe, a file with several hard links, a file whose owner
+// or attributes the temporary cannot take, and a file in a directory that
+// takes no new file are written in place.  Returns null when no file can be
+// opened, for an existing file the user may not write, and when no temporary
+// can be made for any other reason (no free inode, say).  One such file is
+// open at a time.
 FILE *OpenOutputFile(const char *path);
 
 // Flushes and closes the stream of OpenOutputFile and puts the file in place.

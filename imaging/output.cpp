@@ -5,12 +5,17 @@
 // renamed over it only once every byte has reached the file and the file is
 // closed.  A run that fails before that removes the temporary, so it leaves
 // neither a half-written file nor a damaged earlier result of the same name;
-// so does a run ended by SIGINT, SIGTERM or SIGHUP.  Where a rename would
-// change more than the bytes (a file with other hard links, or one whose
-// owner and group the temporary cannot take), the file is written in place
-// instead, as a plain create-or-replace writes it.
+// so does a run ended by SIGINT, SIGTERM or SIGHUP.  The temporary takes the
+// owner, group, mode, access ACL and extended attributes of the file it
+// replaces.  Where a rename would change more than the bytes (a file with
+// other hard links, or one whose owner, group or attributes the temporary
+// cannot take) or no new file may be made in the directory, the file is
+// written in place instead, as a plain create-or-replace writes it.  Where a
+// temporary cannot be made for any other reason (a full file system, say),
+// nothing is written and the earlier file stays.
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -158,17 +163,126 @@ char *FinalName(const char *path) {
 // How a temporary must look to replace the destination unnoticed.
 struct Likeness {
   mode_t mode;
-  bool owned;        // when true, the temporary takes uid and gid
+  bool owned;        // when true, the temporary takes uid, gid and the attributes of the file it replaces
   uid_t uid;
   gid_t gid;
 };
 
-enum class Made { kFile, kUnlike, kFailed };
+// kFile: a temporary that looks like the file it replaces.  kInPlace: the
+// temporary cannot look like it, or none can be made in that directory, so
+// only writing the file itself keeps what the user had.  kFailed: no
+// temporary for any other reason (no free inode or block, no memory), where
+// writing in place would truncate a complete result on a file system that
+// likely cannot take the new one.
+enum class Made { kFile, kInPlace, kFailed };
+
+bool OutOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+
+// Bytes from malloc, which the holder frees.
+struct Bytes {
+  char *data;
+  size_t size;
+};
+
+// The answer of a query that is asked for its size first, as the calls of
+// <sys/xattr.h> are; the size may grow between the two calls.  False with
+// errno set when the query fails or memory runs out.
+template <typename Query>
+bool Ask(Query query, Bytes *out) {
+  for (;;) {
+    const ssize_t n = query(nullptr, 0);
+    if (n < 0) return false;
+    char *data = static_cast<char *>(malloc(static_cast<size_t>(n) + 1));
+    if (data == nullptr) {
+      errno = ENOMEM;
+      return false;
+    }
+    const ssize_t got = n == 0 ? 0 : query(data, static_cast<size_t>(n));
+    if (got >= 0) {
+      *out = {data, static_cast<size_t>(got)};
+      return true;
+    }
+    const int error = errno;
+    free(data);
+    errno = error;
+    if (error != ERANGE) return false;
+  }
+}
+
+// The names of a list of extended attributes, each ended by a NUL.  A file
+// system without them has none.
+template <typename Query>
+bool Names(Query query, Bytes *list) {
+  if (Ask(query, list)) return true;
+  if (errno != ENOTSUP) return false;
+  *list = {nullptr, 0};
+  return true;
+}
+
+bool Listed(const Bytes &list, const char *name) {
+  for (size_t at = 0; at < list.size; at += strlen(list.data + at) + 1)
+    if (strcmp(list.data + at, name) == 0) return true;
+  return false;
+}
+
+// Gives the temporary fd exactly the extended attributes of the file from,
+// its access ACL (system.posix_acl_access) among them: what from has is set
+// unless fd already has that value, and what fd got on its own (an ACL
+// inherited from the directory's default ACL, say) is removed, so that
+// nobody gains access by the replacement.
+Made CopyAttributes(const char *from, int fd) {
+  Bytes old = {nullptr, 0}, mine = {nullptr, 0};
+  Made made = Made::kFile;
+  if (!Names([&](char *buf, size_t size) { return listxattr(from, buf, size); }, &old) ||
+      !Names([&](char *buf, size_t size) { return flistxattr(fd, buf, size); }, &mine)) {
+    made = errno == ENOMEM ? Made::kFailed : Made::kInPlace;
+  }
+  for (size_t at = 0; made == Made::kFile && at < mine.size; at += strlen(mine.data + at) + 1) {
+    const char *name = mine.data + at;
+    if (!Listed(old, name) && fremovexattr(fd, name) != 0 && errno != ENODATA) made = Made::kInPlace;
+  }
+  for (size_t at = 0; made == Made::kFile && at < old.size; at += strlen(old.data + at) + 1) {
+    const char *name = old.data + at;
+    Bytes value, present;
+    if (!Ask([&](char *buf, size_t size) { return getxattr(from, name, buf, size); }, &value)) {
+      // One removed since the list was read is not there to keep.
+      if (errno != ENODATA) made = errno == ENOMEM ? Made::kFailed : Made::kInPlace;
+      continue;
+    }
+    bool same = false;
+    if (Ask([&](char *buf, size_t size) { return fgetxattr(fd, name, buf, size); }, &present)) {
+      same = present.size == value.size && memcmp(present.data, value.data, value.size) == 0;
+      free(present.data);
+    }
+    if (!same && fsetxattr(fd, name, value.data, value.size, 0) != 0)
+      made = OutOfSpace(errno) ? Made::kFailed : Made::kInPlace;
+    free(value.data);
+  }
+  free(old.data);
+  free(mine.data);
+  return made;
+}
+
+// Gives the new file made the owner, group, attributes and mode of like.  A
+// change of owner clears the set-id bits, and setting an access ACL sets the
+// group bits from its mask, so the mode comes last.
+Made TakeLikeness(int made, const char *destination, const Likeness &like) {
+  if (like.owned) {
+    struct stat st;
+    if (fstat(made, &st) != 0) return Made::kFailed;
+    if ((st.st_uid != like.uid || st.st_gid != like.gid) && fchown(made, like.uid, like.gid) != 0)
+      return Made::kInPlace;
+    const Made copied = CopyAttributes(destination, made);
+    if (copied != Made::kFile) return copied;
+  }
+  if (fchmod(made, like.mode) != 0) return errno == EPERM ? Made::kInPlace : Made::kFailed;
+  return Made::kFile;
+}
 
 // "<name>.XXXXXX" beside name, or "<dir>/.XXXXXX" when that is too long a
-// file name; the file is created with mode 0600 and given the owner, the
-// group and the mode of like.  kUnlike when it cannot take them (it is gone
-// again then).  The caller holds the ending signals.
+// file name; the file is created with mode 0600 and takes the likeness of
+// the file it replaces.  Unless the result is kFile, the temporary is gone
+// again.  The caller holds the ending signals.
 Made MakeTemporary(const char *name, const Likeness &like, int *fd) {
   const size_t n = strlen(name);
   const char *slash = strrchr(name, '/');
@@ -186,23 +300,23 @@ Made MakeTemporary(const char *name, const Likeness &like, int *fd) {
     const int made = mkstemp(t);
     if (made >= 0) {
       temporary = t;
-      struct stat st;
-      bool unlike = false;
-      // A change of owner clears the set-id bits, so the mode comes after it.
-      if (like.owned && (fstat(made, &st) != 0 || st.st_uid != like.uid || st.st_gid != like.gid))
-        unlike = fchown(made, like.uid, like.gid) != 0;
-      if (unlike || fchmod(made, like.mode) != 0) {
+      const Made taken = TakeLikeness(made, name, like);
+      if (taken != Made::kFile) {
         close(made);
         remove(t);
         temporary = nullptr;
         free(t);
-        return unlike ? Made::kUnlike : Made::kFailed;
+        return taken;
       }
       *fd = made;
       return Made::kFile;
     }
+    const int error = errno;
     free(t);
-    if (errno != ENAMETOOLONG) return Made::kFailed;
+    // A directory that takes no new file may still hold a writable file of
+    // that name.
+    if (error == EACCES || error == EPERM) return Made::kInPlace;
+    if (error != ENAMETOOLONG) return Made::kFailed;
   }
   return Made::kFailed;
 }
@@ -256,7 +370,7 @@ FILE *OpenOutputFile(const char *path) {
     sigset_t old;
     Hold(&old);
     int fd = -1;
-    const Made made = MakeTemporary(destination, like, &fd);
+    Made made = MakeTemporary(destination, like, &fd);
     if (made == Made::kFile) {
       stream = fdopen(fd, "wb");
       if (stream != nullptr) {
@@ -267,11 +381,15 @@ FILE *OpenOutputFile(const char *path) {
       remove(temporary);
       free(temporary);
       temporary = nullptr;
+      made = Made::kFailed;
     }
     Release(&old);
-    // A directory that takes no new file may still hold a writable file of
-    // that name, and a file may have an owner the temporary cannot take:
-    // write it in place, as before.
+    // Writing in place is kept for the files only it can keep as they are
+    // (see Made); any other failure leaves the earlier file untouched.
+    if (made == Made::kFailed) {
+      Forget();
+      return nullptr;
+    }
   }
   stream = fopen(destination, "wb");
   if (stream == nullptr) Forget();

@@ -6,13 +6,16 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <sys/inotify.h>
+#include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
 #include <cstring>
 
+#include <map>
 #include <set>
 #include <string>
 #include <vector>
@@ -123,6 +126,8 @@ const Writer kWriters[] = {
 
 void PrintTo(const Writer &w, std::ostream *os) { *os << w.name; }
 
+std::string WriterName(const ::testing::TestParamInfo<Writer> &info) { return info.param.name; }
+
 class FileSizeLimit : public ::testing::TestWithParam<Writer> {};
 
 // The file-size signal keeps its default action, as from a shell.
@@ -156,8 +161,183 @@ TEST_P(FileSizeLimit, LeavesNoPartFileAndKeepsTheEarlierOne) {
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Writers, FileSizeLimit, ::testing::ValuesIn(kWriters),
-                         [](const ::testing::TestParamInfo<Writer> &info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Writers, FileSizeLimit, ::testing::ValuesIn(kWriters), WriterName);
+
+// A tmpfs of 256 KiB with 64 inodes mounted on a scratch directory, as root;
+// mounted() is false where mounting is refused.
+class SmallFileSystem {
+ public:
+  SmallFileSystem() {
+    mounted_ = geteuid() == 0 && mount("tmpfs", dir_.path().c_str(), "tmpfs", 0, "size=256k,nr_inodes=64") == 0;
+  }
+  ~SmallFileSystem() {
+    if (mounted_) umount2(dir_.path().c_str(), MNT_DETACH);
+  }
+  bool mounted() const { return mounted_; }
+  const std::string &path() const { return dir_.path(); }
+  std::string operator/(const std::string &name) const { return dir_ / name; }
+
+  // Takes every free inode and all but one free page, as a full disk or a
+  // used-up inode quota leaves it: no new file can be made, but an existing
+  // one could still be overwritten in part.
+  void Fill() {
+    int n = 0;
+    for (;; ++n) {
+      const int fd = open((dir_ / ("fill" + std::to_string(n))).c_str(), O_CREAT | O_EXCL | O_WRONLY, 0600);
+      if (fd < 0) break;
+      close(fd);
+    }
+    ASSERT_GT(n, 0) << "no inode was free";
+    const std::string big = dir_ / "fill0";
+    const int fd = open(big.c_str(), O_WRONLY);
+    ASSERT_GE(fd, 0);
+    const std::string page(4096, 'f');
+    off_t size = 0;
+    while (write(fd, page.data(), page.size()) == static_cast<ssize_t>(page.size())) size += 4096;
+    ASSERT_EQ(ftruncate(fd, size > 4096 ? size - 4096 : 0), 0);
+    close(fd);
+  }
+
+ private:
+  TempDir dir_;
+  bool mounted_ = false;
+};
+
+class FullFileSystem : public ::testing::TestWithParam<Writer> {};
+
+// When no temporary can be made for want of space, the run fails with the
+// writer's message and the earlier, complete result stays byte for byte:
+// writing in place would truncate it on a file system that cannot take the
+// new one.
+TEST_P(FullFileSystem, KeepsTheEarlierResult) {
+  const Writer &w = GetParam();
+  SmallFileSystem fs;
+  if (!fs.mounted()) GTEST_SKIP() << "mounting a small tmpfs is refused here";
+  const bool directory = std::string(w.name) == "voxhull_f";
+  const std::string file = fs / w.output, out = directory ? fs.path() : file;
+  // A complete earlier result: the same writer's output for another range.
+  {
+    TempDir fresh;
+    const std::string to = directory ? fresh.path() : fresh / w.output;
+    std::vector<std::string> args = WithOutput(w.args, to);
+    args[args.size() - 2] = "2";  // the range list, just before the output
+    RunResult earlier = testcommon::Run(w.name, args);
+    ASSERT_EQ(earlier.status, 0) << earlier.err;
+    testcommon::WriteFile(file, testcommon::ReadFile(fresh / w.output));
+  }
+  const std::string old = testcommon::ReadFile(file);
+  ASSERT_FALSE(old.empty());
+  fs.Fill();
+  const std::set<std::string> before = Entries(fs.path());
+  RunResult r = testcommon::Run(w.name, WithOutput(w.args, out));
+  EXPECT_EQ(r.status, 1);
+  EXPECT_EQ(r.err, Message(w.message, out));
+  EXPECT_EQ(r.out, "");
+  EXPECT_EQ(Entries(fs.path()), before);
+  EXPECT_EQ(testcommon::ReadFile(file), old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FullFileSystem, ::testing::ValuesIn(kWriters), WriterName);
+
+constexpr uid_t kNobody = 65534;
+constexpr gid_t kNogroup = 65534;
+
+// Every extended attribute of a file, the access ACL among them, by name.
+std::map<std::string, std::string> Attributes(const std::string &path) {
+  std::map<std::string, std::string> found;
+  std::string names(65536, '\0');
+  const ssize_t n = listxattr(path.c_str(), &names[0], names.size());
+  for (ssize_t at = 0; at < n; at += static_cast<ssize_t>(strlen(&names[at])) + 1) {
+    std::string value(65536, '\0');
+    const ssize_t size = getxattr(path.c_str(), &names[at], &value[0], value.size());
+    found[&names[at]] = size < 0 ? "(unreadable)" : value.substr(0, static_cast<size_t>(size));
+  }
+  return found;
+}
+
+// A POSIX ACL in the kernel's attribute form (version 2, then tag,
+// permissions and id per entry, in order of tag): the owner, nobody and the
+// mask read and write, the group reads, others nothing.
+std::string AclLettingNobodyWrite() {
+  struct Entry {
+    uint16_t tag, perm;
+    uint32_t id;
+  };
+  const uint32_t kAny = 0xffffffffu;
+  const Entry entries[] = {{0x01, 6, kAny}, {0x02, 6, kNobody}, {0x04, 4, kAny}, {0x10, 6, kAny}, {0x20, 0, kAny}};
+  const uint32_t version = 2;
+  std::string acl(reinterpret_cast<const char *>(&version), sizeof version);
+  for (const Entry &e : entries) acl.append(reinterpret_cast<const char *>(&e), sizeof e);
+  return acl;
+}
+
+// A replaced file keeps its mode, owner, group, access ACL and extended
+// attributes, and a file without an ACL gets none from its directory's
+// default ACL, so nobody gains access; a failed run leaves the file and its
+// attributes as they were.
+class ReplacedAttributes : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(ReplacedAttributes, AreKeptAndNobodyGainsAccess) {
+  const Writer &w = GetParam();
+  const bool directory = std::string(w.name) == "voxhull_f";
+  struct Case {
+    const char *what;
+    bool fileAcl;  // the file's access ACL lets nobody write; otherwise its directory's default ACL does
+  };
+  const Case cases[] = {
+      {"a user attribute and an ACL that lets nobody write", true},
+      {"no ACL of its own, in a directory whose default ACL lets nobody write", false},
+  };
+  TempDir fresh;
+  RunResult clean = testcommon::Run(w.name, WithOutput(w.args, directory ? fresh.path() : fresh / w.output));
+  ASSERT_EQ(clean.status, 0) << clean.err;
+  const std::string result = testcommon::ReadFile(fresh / w.output);
+  const std::string acl = AclLettingNobodyWrite();
+  RunSetting limited;
+  limited.fileSizeLimit = 0;
+  for (const Case &c : cases) {
+    for (bool fails : {false, true}) {
+      SCOPED_TRACE(std::string(c.what) + (fails ? ", under a file-size limit" : ", a successful run"));
+      TempDir dir;
+      const std::string file = dir / w.output, out = directory ? dir.path() : file;
+      testcommon::WriteFile(file, "an earlier result");
+      ASSERT_EQ(chmod(file.c_str(), 0640), 0);
+      if (setxattr(file.c_str(), "user.note", "keep", 4, 0) != 0)
+        GTEST_SKIP() << "the build tree's file system takes no user attributes: " << strerror(errno);
+      const std::string &aclHolder = c.fileAcl ? file : dir.path();
+      const char *aclName = c.fileAcl ? "system.posix_acl_access" : "system.posix_acl_default";
+      if (setxattr(aclHolder.c_str(), aclName, acl.data(), acl.size(), 0) != 0) {
+        ASSERT_EQ(errno, ENOTSUP) << strerror(errno);
+        GTEST_SKIP() << "the build tree's file system takes no ACLs";
+      }
+      struct stat before, after;
+      ASSERT_EQ(stat(file.c_str(), &before), 0);
+      const std::map<std::string, std::string> attributes = Attributes(file);
+      ASSERT_EQ(attributes.count("user.note"), 1u);
+      ASSERT_EQ(attributes.count("system.posix_acl_access"), c.fileAcl ? 1u : 0u);
+      const std::set<std::string> entries = Entries(dir.path());
+
+      RunResult r = fails ? testcommon::Run(w.name, WithOutput(w.args, out), limited)
+                          : testcommon::Run(w.name, WithOutput(w.args, out));
+      ASSERT_EQ(stat(file.c_str(), &after), 0);
+      EXPECT_EQ(testcommon::ReadFile(file), fails ? "an earlier result" : result);
+      EXPECT_EQ(Attributes(file), attributes);
+      EXPECT_EQ(after.st_mode, before.st_mode);
+      EXPECT_EQ(after.st_uid, before.st_uid);
+      EXPECT_EQ(after.st_gid, before.st_gid);
+      if (fails) {
+        EXPECT_EQ(r.status, 1);
+        EXPECT_EQ(r.err, Message(w.message, out));
+        EXPECT_EQ(after.st_ino, before.st_ino);
+        EXPECT_EQ(Entries(dir.path()), entries);
+      } else {
+        EXPECT_EQ(r.status, 0) << r.err;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, ReplacedAttributes, ::testing::ValuesIn(kWriters), WriterName);
 
 // A stored file replaces an earlier one completely and keeps its mode; a new
 // file gets the mode the user's umask gives; a link keeps pointing at the
@@ -238,8 +418,6 @@ class SharedDir : public TempDir {
   }
 };
 
-constexpr uid_t kNobody = 65534;
-constexpr gid_t kNogroup = 65534;
 const char kSetpriv[] = "/usr/bin/setpriv";
 
 // Whether runs as an ordinary user are possible: as one already, or as root
@@ -295,6 +473,35 @@ TEST(StoredFile, WhatTheUserMayNotReplaceStays) {
   RunResult mine = testcommon::Run("pixhull", {kImage, "1-100", dir / "mine.tif"});
   ASSERT_EQ(mine.status, 0) << mine.err;
   EXPECT_EQ(testcommon::ReadFile(shared), testcommon::ReadFile(dir / "mine.tif"));
+}
+
+// An attribute the temporary cannot take, here one of a write-only file that
+// its user may not read, keeps the file where it is: it is written in place
+// and keeps the attribute.
+TEST(StoredFile, AnAttributeThatCannotBeCopiedIsKeptInPlace) {
+  if (!OrdinaryUserRunsPossible()) GTEST_SKIP() << "running as root without " << kSetpriv << " to drop to nobody";
+  SharedDir dir;
+  const std::string image = dir / "blob.tif", out = dir / "out.tif";
+  testcommon::WriteFile(image, testcommon::ReadFile(kImage));
+  testcommon::WriteFile(out, std::string(100000, 'x'));
+  if (setxattr(out.c_str(), "user.note", "keep", 4, 0) != 0)
+    GTEST_SKIP() << "the scratch file system takes no user attributes: " << strerror(errno);
+  if (geteuid() == 0) {
+    ASSERT_EQ(chown(out.c_str(), kNobody, kNogroup), 0);
+  }
+  ASSERT_EQ(chmod(out.c_str(), 0200), 0);
+  struct stat before, after;
+  ASSERT_EQ(stat(out.c_str(), &before), 0);
+  RunResult r = RunAsOrdinaryUser(dir, "pixhull", {image, "1-100", out});
+  EXPECT_EQ(r.status, 0) << r.err;
+  ASSERT_EQ(stat(out.c_str(), &after), 0);
+  EXPECT_EQ(after.st_ino, before.st_ino);
+  EXPECT_EQ(after.st_mode & 07777, 0200u);
+  EXPECT_EQ(Attributes(out), (std::map<std::string, std::string>{{"user.note", "keep"}}));
+  RunResult mine = testcommon::Run("pixhull", {kImage, "1-100", dir / "mine.tif"});
+  ASSERT_EQ(mine.status, 0) << mine.err;
+  EXPECT_EQ(testcommon::ReadFile(out), testcommon::ReadFile(dir / "mine.tif"));
+  EXPECT_EQ(Entries(dir.path()), (std::set<std::string>{"blob.tif", "mine.tif", "out.tif", "pixhull"}));
 }
 
 // A run by root over another user's file leaves that user's file.
