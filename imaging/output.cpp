@@ -279,6 +279,16 @@ Made TakeLikeness(int made, const char *destination, const Likeness &like) {
   return Made::kFile;
 }
 
+// Closes and removes the temporary just made.  The caller holds the ending
+// signals.
+void DropTemporary(int fd) {
+  char *name = temporary;
+  close(fd);
+  remove(name);
+  temporary = nullptr;
+  free(name);
+}
+
 // "<name>.XXXXXX" beside name, or "<dir>/.XXXXXX" when that is too long a
 // file name; the file is created with mode 0600 and takes the likeness of
 // the file it replaces.  Unless the result is kFile, the temporary is gone
@@ -302,10 +312,7 @@ Made MakeTemporary(const char *name, const Likeness &like, int *fd) {
       temporary = t;
       const Made taken = TakeLikeness(made, name, like);
       if (taken != Made::kFile) {
-        close(made);
-        remove(t);
-        temporary = nullptr;
-        free(t);
+        DropTemporary(made);
         return taken;
       }
       *fd = made;
@@ -377,10 +384,7 @@ FILE *OpenOutputFile(const char *path) {
         Release(&old);
         return stream;
       }
-      close(fd);
-      remove(temporary);
-      free(temporary);
-      temporary = nullptr;
+      DropTemporary(fd);
       made = Made::kFailed;
     }
     Release(&old);

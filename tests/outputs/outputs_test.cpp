@@ -128,12 +128,17 @@ void PrintTo(const Writer &w, std::ostream *os) { *os << w.name; }
 
 std::string WriterName(const ::testing::TestParamInfo<Writer> &info) { return info.param.name; }
 
+// The output argument of w for a run that writes into dir: voxhull_f takes
+// the directory, the other writers their file in it.
+std::string OutputIn(const Writer &w, const std::string &dir) {
+  return std::string(w.name) == "voxhull_f" ? dir : dir + "/" + w.output;
+}
+
 class FileSizeLimit : public ::testing::TestWithParam<Writer> {};
 
 // The file-size signal keeps its default action, as from a shell.
 TEST_P(FileSizeLimit, LeavesNoPartFileAndKeepsTheEarlierOne) {
   const Writer &w = GetParam();
-  const bool directory = std::string(w.name) == "voxhull_f";
   RunSetting limited;
   limited.fileSizeLimit = 0;
   enum Before { kNothing, kEarlier, kDanglingLink };
@@ -142,7 +147,7 @@ TEST_P(FileSizeLimit, LeavesNoPartFileAndKeepsTheEarlierOne) {
                  : what == kDanglingLink ? "a link to a file yet to be made" : "no earlier file");
     TempDir dir;
     const std::string file = dir / w.output;
-    const std::string out = directory ? dir.path() : file;
+    const std::string out = OutputIn(w, dir.path());
     const std::string old = "an earlier result, which must survive";
     const bool earlier = what == kEarlier;
     if (earlier) testcommon::WriteFile(file, old);
@@ -213,13 +218,11 @@ TEST_P(FullFileSystem, KeepsTheEarlierResult) {
   const Writer &w = GetParam();
   SmallFileSystem fs;
   if (!fs.mounted()) GTEST_SKIP() << "mounting a small tmpfs is refused here";
-  const bool directory = std::string(w.name) == "voxhull_f";
-  const std::string file = fs / w.output, out = directory ? fs.path() : file;
+  const std::string file = fs / w.output, out = OutputIn(w, fs.path());
   // A complete earlier result: the same writer's output for another range.
   {
     TempDir fresh;
-    const std::string to = directory ? fresh.path() : fresh / w.output;
-    std::vector<std::string> args = WithOutput(w.args, to);
+    std::vector<std::string> args = WithOutput(w.args, OutputIn(w, fresh.path()));
     args[args.size() - 2] = "2";  // the range list, just before the output
     RunResult earlier = testcommon::Run(w.name, args);
     ASSERT_EQ(earlier.status, 0) << earlier.err;
@@ -279,7 +282,6 @@ class ReplacedAttributes : public ::testing::TestWithParam<Writer> {};
 
 TEST_P(ReplacedAttributes, AreKeptAndNobodyGainsAccess) {
   const Writer &w = GetParam();
-  const bool directory = std::string(w.name) == "voxhull_f";
   struct Case {
     const char *what;
     bool fileAcl;  // the file's access ACL lets nobody write; otherwise its directory's default ACL does
@@ -289,7 +291,7 @@ TEST_P(ReplacedAttributes, AreKeptAndNobodyGainsAccess) {
       {"no ACL of its own, in a directory whose default ACL lets nobody write", false},
   };
   TempDir fresh;
-  RunResult clean = testcommon::Run(w.name, WithOutput(w.args, directory ? fresh.path() : fresh / w.output));
+  RunResult clean = testcommon::Run(w.name, WithOutput(w.args, OutputIn(w, fresh.path())));
   ASSERT_EQ(clean.status, 0) << clean.err;
   const std::string result = testcommon::ReadFile(fresh / w.output);
   const std::string acl = AclLettingNobodyWrite();
@@ -299,7 +301,7 @@ TEST_P(ReplacedAttributes, AreKeptAndNobodyGainsAccess) {
     for (bool fails : {false, true}) {
       SCOPED_TRACE(std::string(c.what) + (fails ? ", under a file-size limit" : ", a successful run"));
       TempDir dir;
-      const std::string file = dir / w.output, out = directory ? dir.path() : file;
+      const std::string file = dir / w.output, out = OutputIn(w, dir.path());
       testcommon::WriteFile(file, "an earlier result");
       ASSERT_EQ(chmod(file.c_str(), 0640), 0);
       if (setxattr(file.c_str(), "user.note", "keep", 4, 0) != 0)
