@@ -123,15 +123,17 @@ int FinishOutput();
 // Opens a result file that takes the place of path only once it is complete:
 // the bytes go to a temporary file beside it (beside the file a symbolic link
 // names), which CommitOutputFile renames into place with the mode, owner,
-// group, access ACL and extended attributes of the file it replaces.  A run
-// that ends before that (any exit, fatal or not, or SIGINT, SIGTERM or
-// SIGHUP) removes the temporary, so an earlier file of that name stays as it
-// was.  A device or pipe, a file with several hard links, a file whose owner
-// or attributes the temporary cannot take, and a file in a directory that
-// takes no new file are written in place.  Returns null when no file can be
-// opened, for an existing file the user may not write, and when no temporary
-// can be made for any other reason (no free inode, say).  One such file is
-// open at a time.
+// group, access ACL and extended attributes of the file it replaces, or, for
+// a new file, with what a plain create gives it there.  A run that ends
+// before that (any exit, fatal or not, or any signal that ends a process but
+// SIGKILL and the signals of a fault in the program) removes the temporary,
+// so an earlier file of that name stays as it was.  A device or pipe, a file
+// with several hard links, a file whose owner or attributes the temporary may
+// not take, and a file in a directory that takes no new file are written in
+// place.  Returns null when no file can be opened, for an existing file the
+// user may not write, and when no temporary can be made or take the likeness
+// for any other reason (no free inode or a used-up quota, say).  One such
+// file is open at a time.
 FILE *OpenOutputFile(const char *path);
 
 // Flushes and closes the stream of OpenOutputFile and puts the file in place.

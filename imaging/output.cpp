@@ -5,24 +5,30 @@
 // renamed over it only once every byte has reached the file and the file is
 // closed.  A run that fails before that removes the temporary, so it leaves
 // neither a half-written file nor a damaged earlier result of the same name;
-// so does a run ended by SIGINT, SIGTERM or SIGHUP.  The temporary takes the
-// owner, group, mode, access ACL and extended attributes of the file it
-// replaces.  Where a rename would change more than the bytes (a file with
-// other hard links, or one whose owner, group or attributes the temporary
-// cannot take) or no new file may be made in the directory, the file is
-// written in place instead, as a plain create-or-replace writes it.  Where a
-// temporary cannot be made for any other reason (a full file system, say),
-// nothing is written and the earlier file stays.
+// so does a run ended by any signal that ends a process, but SIGKILL and
+// those of a fault in the program itself.  A new file is created as a plain
+// create makes it, with the mode or ACL its directory gives; a temporary that
+// replaces a file takes that file's owner, group, mode, access ACL and
+// extended attributes.  Where a rename would change more than the bytes (a
+// file with other hard links, or one whose owner, group or attributes the
+// temporary may not take) or no new file may be made in the directory, the
+// file is written in place instead, as a plain create-or-replace writes it.
+// Where a temporary cannot be made or cannot take the likeness for any other
+// reason (a full file system or quota, say), nothing is written and the
+// earlier file stays.
 #include <fcntl.h>
+#include <sys/random.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
 
 #include "imaging.h"
 
@@ -45,13 +51,24 @@ FILE *stream;
 char *volatile temporary;
 char *destination;
 
-// The signals that end a run and must not leave a temporary behind.
-constexpr int kEnding[] = {SIGINT, SIGTERM, SIGHUP};
+// The signals that end a run and must not leave a temporary behind: every
+// one that can be caught and whose default action ends the process, the
+// real-time signals among them.  Left out are SIGXFSZ, ignored above, and the
+// signals of a fault in the program itself (SIGSEGV, SIGBUS, SIGFPE, SIGILL,
+// SIGABRT, SIGTRAP, SIGSYS), which stay with sanitizers and debuggers.
+constexpr int kEnding[] = {SIGHUP,  SIGINT,  SIGQUIT,   SIGPIPE, SIGALRM,   SIGTERM, SIGUSR1,
+                           SIGUSR2, SIGPOLL, SIGPROF, SIGVTALRM, SIGXCPU, SIGSTKFLT, SIGPWR};
+
+template <typename Each>
+void ForEachEndingSignal(Each each) {
+  for (int sig : kEnding) each(sig);
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX; ++sig) each(sig);
+}
 
 sigset_t EndingSignals() {
   sigset_t set;
   sigemptyset(&set);
-  for (int sig : kEnding) sigaddset(&set, sig);
+  ForEachEndingSignal([&](int sig) { sigaddset(&set, sig); });
   return set;
 }
 
@@ -62,10 +79,11 @@ void Hold(sigset_t *old) {
 
 void Release(const sigset_t *old) { sigprocmask(SIG_SETMASK, old, nullptr); }
 
-// Removes the temporary and ends the run as the signal would have: the
-// handler ran once and was reset to the default action, and the signal raised
-// again is delivered as soon as the handler returns.  Only async-signal-safe
-// calls here.
+// Removes the temporary and ends the run as the signal would have, with the
+// same status and a core dump where the signal makes one: the handler ran
+// once and was reset to the default action, and the signal raised again is
+// delivered as soon as the handler returns.  Only async-signal-safe calls
+// here.
 void RemoveAndResignal(int sig) {
   char *name = temporary;
   if (name != nullptr) unlink(name);
@@ -80,10 +98,10 @@ void CatchEndingSignals() {
   action.sa_handler = RemoveAndResignal;
   action.sa_mask = EndingSignals();
   action.sa_flags = SA_RESETHAND;
-  for (int sig : kEnding) {
+  ForEachEndingSignal([&](int sig) {
     struct sigaction old;
     if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
-  }
+  });
 }
 
 // Clears the record; the caller holds the signals or has no temporary.
@@ -162,21 +180,34 @@ char *FinalName(const char *path) {
 
 // How a temporary must look to replace the destination unnoticed.
 struct Likeness {
+  bool replaces;  // when false, the destination is new and the temporary keeps what its creation gave it
   mode_t mode;
-  bool owned;        // when true, the temporary takes uid, gid and the attributes of the file it replaces
   uid_t uid;
   gid_t gid;
 };
 
 // kFile: a temporary that looks like the file it replaces.  kInPlace: the
-// temporary cannot look like it, or none can be made in that directory, so
+// temporary may not look like it, or none may be made in that directory, so
 // only writing the file itself keeps what the user had.  kFailed: no
-// temporary for any other reason (no free inode or block, no memory), where
-// writing in place would truncate a complete result on a file system that
-// likely cannot take the new one.
+// temporary for any other reason (no free inode or block, a used-up quota,
+// an I/O error, no memory), where writing in place would truncate a complete
+// result on a file system that likely cannot take the new one.
 enum class Made { kFile, kInPlace, kFailed };
 
-bool OutOfSpace(int error) { return error == ENOSPC || error == EDQUOT; }
+// What a failure to give the temporary the owner and group, or the mode, of
+// the file it replaces means: only a refusal of that owner or group (EPERM,
+// or EINVAL for an id the system cannot map) or of that mode says that the
+// temporary may not have it.
+Made OwnerFailure(int error) { return error == EPERM || error == EINVAL ? Made::kInPlace : Made::kFailed; }
+Made ModeFailure(int error) { return error == EPERM ? Made::kInPlace : Made::kFailed; }
+
+// The same for listing, reading, setting or removing an extended attribute:
+// no right to it, or a file system that cannot hold it.
+Made AttributeFailure(int error) {
+  const bool refused = error == EPERM || error == EACCES || error == ENOTSUP || error == EOPNOTSUPP ||
+                       error == E2BIG || error == ERANGE;
+  return refused ? Made::kInPlace : Made::kFailed;
+}
 
 // Bytes from malloc, which the holder frees.
 struct Bytes {
@@ -235,18 +266,19 @@ Made CopyAttributes(const char *from, int fd) {
   Made made = Made::kFile;
   if (!Names([&](char *buf, size_t size) { return listxattr(from, buf, size); }, &old) ||
       !Names([&](char *buf, size_t size) { return flistxattr(fd, buf, size); }, &mine)) {
-    made = errno == ENOMEM ? Made::kFailed : Made::kInPlace;
+    made = AttributeFailure(errno);
   }
   for (size_t at = 0; made == Made::kFile && at < mine.size; at += strlen(mine.data + at) + 1) {
     const char *name = mine.data + at;
-    if (!Listed(old, name) && fremovexattr(fd, name) != 0 && errno != ENODATA) made = Made::kInPlace;
+    // One that is already gone needs no removal.
+    if (!Listed(old, name) && fremovexattr(fd, name) != 0 && errno != ENODATA) made = AttributeFailure(errno);
   }
   for (size_t at = 0; made == Made::kFile && at < old.size; at += strlen(old.data + at) + 1) {
     const char *name = old.data + at;
     Bytes value, present;
     if (!Ask([&](char *buf, size_t size) { return getxattr(from, name, buf, size); }, &value)) {
       // One removed since the list was read is not there to keep.
-      if (errno != ENODATA) made = errno == ENOMEM ? Made::kFailed : Made::kInPlace;
+      if (errno != ENODATA) made = AttributeFailure(errno);
       continue;
     }
     bool same = false;
@@ -254,8 +286,7 @@ Made CopyAttributes(const char *from, int fd) {
       same = present.size == value.size && memcmp(present.data, value.data, value.size) == 0;
       free(present.data);
     }
-    if (!same && fsetxattr(fd, name, value.data, value.size, 0) != 0)
-      made = OutOfSpace(errno) ? Made::kFailed : Made::kInPlace;
+    if (!same && fsetxattr(fd, name, value.data, value.size, 0) != 0) made = AttributeFailure(errno);
     free(value.data);
   }
   free(old.data);
@@ -263,19 +294,17 @@ Made CopyAttributes(const char *from, int fd) {
   return made;
 }
 
-// Gives the new file made the owner, group, attributes and mode of like.  A
-// change of owner clears the set-id bits, and setting an access ACL sets the
-// group bits from its mask, so the mode comes last.
+// Gives the temporary made the owner, group, attributes and mode of the
+// file it replaces.  A change of owner clears the set-id bits, and setting
+// an access ACL sets the group bits from its mask, so the mode comes last.
 Made TakeLikeness(int made, const char *destination, const Likeness &like) {
-  if (like.owned) {
-    struct stat st;
-    if (fstat(made, &st) != 0) return Made::kFailed;
-    if ((st.st_uid != like.uid || st.st_gid != like.gid) && fchown(made, like.uid, like.gid) != 0)
-      return Made::kInPlace;
-    const Made copied = CopyAttributes(destination, made);
-    if (copied != Made::kFile) return copied;
-  }
-  if (fchmod(made, like.mode) != 0) return errno == EPERM ? Made::kInPlace : Made::kFailed;
+  struct stat st;
+  if (fstat(made, &st) != 0) return Made::kFailed;
+  if ((st.st_uid != like.uid || st.st_gid != like.gid) && fchown(made, like.uid, like.gid) != 0)
+    return OwnerFailure(errno);
+  const Made copied = CopyAttributes(destination, made);
+  if (copied != Made::kFile) return copied;
+  if (fchmod(made, like.mode) != 0) return ModeFailure(errno);
   return Made::kFile;
 }
 
@@ -289,10 +318,44 @@ void DropTemporary(int fd) {
   free(name);
 }
 
+// Six letters or digits at random in place of the X's of a temporary's name,
+// so that nobody can foresee the name and make it first.
+void RandomLetters(char *x) {
+  static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  uint64_t bits;
+  if (getrandom(&bits, sizeof bits, GRND_NONBLOCK) != static_cast<ssize_t>(sizeof bits)) {
+    // No entropy yet (early in a boot): the clock, the process and a count.
+    static uint64_t count;
+    struct timespec now;
+    clock_gettime(CLOCK_REALTIME, &now);
+    bits = (static_cast<uint64_t>(now.tv_sec) << 30 ^ static_cast<uint64_t>(now.tv_nsec) ^
+            static_cast<uint64_t>(getpid()) << 40) +
+           ++count * 0x9e3779b97f4a7c15u;
+  }
+  for (int i = 0; i < 6; ++i, bits /= 62) x[i] = kLetters[bits % 62];
+}
+
+// Creates the file t, whose name ends in six X's, under a fresh random name
+// in their place, as mkstemp does: only a file this call made itself, never
+// one that was there or that a link names, tried again while the name is
+// taken.  The descriptor, or -1 with errno set.
+int CreateUnique(char *t, mode_t mode) {
+  char *x = t + strlen(t) - 6;
+  for (long attempt = 0; attempt < TMP_MAX; ++attempt) {
+    RandomLetters(x);
+    const int fd = open(t, O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+    if (fd >= 0 || errno != EEXIST) return fd;
+  }
+  return -1;
+}
+
 // "<name>.XXXXXX" beside name, or "<dir>/.XXXXXX" when that is too long a
-// file name; the file is created with mode 0600 and takes the likeness of
-// the file it replaces.  Unless the result is kFile, the temporary is gone
-// again.  The caller holds the ending signals.
+// file name.  A new file is created with mode 0666 and keeps what the kernel
+// gives it, as a plain create (fopen, a shell's redirection) does: the umask
+// applied, or the directory's default ACL where it has one.  One that
+// replaces a file is created with mode 0600 and takes that file's likeness.
+// Unless the result is kFile, the temporary is gone again.  The caller holds
+// the ending signals.
 Made MakeTemporary(const char *name, const Likeness &like, int *fd) {
   const size_t n = strlen(name);
   const char *slash = strrchr(name, '/');
@@ -307,10 +370,10 @@ Made MakeTemporary(const char *name, const Likeness &like, int *fd) {
       memcpy(t, name, dir);
       memcpy(t + dir, ".XXXXXX", 8);
     }
-    const int made = mkstemp(t);
+    const int made = CreateUnique(t, like.replaces ? 0600 : 0666);
     if (made >= 0) {
       temporary = t;
-      const Made taken = TakeLikeness(made, name, like);
+      const Made taken = like.replaces ? TakeLikeness(made, name, like) : Made::kFile;
       if (taken != Made::kFile) {
         DropTemporary(made);
         return taken;
@@ -347,12 +410,11 @@ FILE *OpenOutputFile(const char *path) {
   RemoveTemporary();
 
   // What a plain create-or-replace would write to: the file a symbolic link
-  // names, with its mode, owner and group kept; a new file gets the mode
-  // fopen would give.
+  // names, with its mode, owner and group kept.
   destination = FinalName(path);
   if (destination == nullptr) return nullptr;
   struct stat st;
-  Likeness like = {0, false, 0, 0};
+  Likeness like = {false, 0, 0, 0};
   bool direct = false;
   if (stat(destination, &st) == 0) {
     // Devices, pipes and the like are written in place, as they are; so is
@@ -363,14 +425,11 @@ FILE *OpenOutputFile(const char *path) {
       Forget();
       return nullptr;
     }
-    like = {static_cast<mode_t>(st.st_mode & 07777), true, st.st_uid, st.st_gid};
+    like = {true, static_cast<mode_t>(st.st_mode & 07777), st.st_uid, st.st_gid};
   } else {
     struct stat link;
     // A chain of links that does not end is left to fopen to refuse.
     direct = lstat(destination, &link) == 0;
-    mode_t mask = umask(0);
-    umask(mask);
-    like.mode = 0666 & ~mask;
   }
 
   if (!direct) {

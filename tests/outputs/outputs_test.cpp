@@ -7,12 +7,15 @@
 #include <poll.h>
 #include <sys/inotify.h>
 #include <sys/mount.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
 #include <unistd.h>
 
 #include <csignal>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include <map>
@@ -134,6 +137,17 @@ std::string OutputIn(const Writer &w, const std::string &dir) {
   return std::string(w.name) == "voxhull_f" ? dir : dir + "/" + w.output;
 }
 
+// What w writes on a run of its own for range (by default its own range
+// list), from a directory of its own.
+std::string CleanResult(const Writer &w, const char *range = nullptr) {
+  TempDir fresh;
+  std::vector<std::string> args = WithOutput(w.args, OutputIn(w, fresh.path()));
+  if (range != nullptr) args[args.size() - 2] = range;  // the range list, just before the output
+  RunResult r = testcommon::Run(w.name, args);
+  EXPECT_EQ(r.status, 0) << r.err;
+  return testcommon::ReadFile(fresh / w.output);
+}
+
 class FileSizeLimit : public ::testing::TestWithParam<Writer> {};
 
 // The file-size signal keeps its default action, as from a shell.
@@ -220,16 +234,9 @@ TEST_P(FullFileSystem, KeepsTheEarlierResult) {
   if (!fs.mounted()) GTEST_SKIP() << "mounting a small tmpfs is refused here";
   const std::string file = fs / w.output, out = OutputIn(w, fs.path());
   // A complete earlier result: the same writer's output for another range.
-  {
-    TempDir fresh;
-    std::vector<std::string> args = WithOutput(w.args, OutputIn(w, fresh.path()));
-    args[args.size() - 2] = "2";  // the range list, just before the output
-    RunResult earlier = testcommon::Run(w.name, args);
-    ASSERT_EQ(earlier.status, 0) << earlier.err;
-    testcommon::WriteFile(file, testcommon::ReadFile(fresh / w.output));
-  }
-  const std::string old = testcommon::ReadFile(file);
+  const std::string old = CleanResult(w, "2");
   ASSERT_FALSE(old.empty());
+  testcommon::WriteFile(file, old);
   fs.Fill();
   const std::set<std::string> before = Entries(fs.path());
   RunResult r = testcommon::Run(w.name, WithOutput(w.args, out));
@@ -258,20 +265,27 @@ std::map<std::string, std::string> Attributes(const std::string &path) {
   return found;
 }
 
-// A POSIX ACL in the kernel's attribute form (version 2, then tag,
-// permissions and id per entry, in order of tag): the owner, nobody and the
-// mask read and write, the group reads, others nothing.
-std::string AclLettingNobodyWrite() {
-  struct Entry {
-    uint16_t tag, perm;
-    uint32_t id;
-  };
-  const uint32_t kAny = 0xffffffffu;
-  const Entry entries[] = {{0x01, 6, kAny}, {0x02, 6, kNobody}, {0x04, 4, kAny}, {0x10, 6, kAny}, {0x20, 0, kAny}};
+// A POSIX ACL in the kernel's attribute form: version 2, then tag,
+// permissions and id per entry, in order of tag (and of id within a tag).
+struct AclEntry {
+  uint16_t tag, perm;
+  uint32_t id;
+};
+constexpr uint16_t kOwnerEntry = 0x01, kUserEntry = 0x02, kGroupEntry = 0x04, kMaskEntry = 0x10, kOtherEntry = 0x20;
+constexpr uint32_t kAnyId = 0xffffffffu;
+
+std::string Acl(std::initializer_list<AclEntry> entries) {
   const uint32_t version = 2;
   std::string acl(reinterpret_cast<const char *>(&version), sizeof version);
-  for (const Entry &e : entries) acl.append(reinterpret_cast<const char *>(&e), sizeof e);
+  for (const AclEntry &e : entries) acl.append(reinterpret_cast<const char *>(&e), sizeof e);
   return acl;
+}
+
+// The owner, nobody and the mask read and write, the group reads, others
+// nothing.
+std::string AclLettingNobodyWrite() {
+  return Acl({{kOwnerEntry, 6, kAnyId}, {kUserEntry, 6, kNobody}, {kGroupEntry, 4, kAnyId}, {kMaskEntry, 6, kAnyId},
+              {kOtherEntry, 0, kAnyId}});
 }
 
 // A replaced file keeps its mode, owner, group, access ACL and extended
@@ -290,10 +304,7 @@ TEST_P(ReplacedAttributes, AreKeptAndNobodyGainsAccess) {
       {"a user attribute and an ACL that lets nobody write", true},
       {"no ACL of its own, in a directory whose default ACL lets nobody write", false},
   };
-  TempDir fresh;
-  RunResult clean = testcommon::Run(w.name, WithOutput(w.args, OutputIn(w, fresh.path())));
-  ASSERT_EQ(clean.status, 0) << clean.err;
-  const std::string result = testcommon::ReadFile(fresh / w.output);
+  const std::string result = CleanResult(w);
   const std::string acl = AclLettingNobodyWrite();
   RunSetting limited;
   limited.fileSizeLimit = 0;
@@ -340,6 +351,183 @@ TEST_P(ReplacedAttributes, AreKeptAndNobodyGainsAccess) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Writers, ReplacedAttributes, ::testing::ValuesIn(kWriters), WriterName);
+
+// Sets the umask of this process, and so of the programs it starts, while it
+// lives.
+class Umask {
+ public:
+  explicit Umask(mode_t mask) : old_(umask(mask)) {}
+  ~Umask() { umask(old_); }
+
+ private:
+  mode_t old_;
+};
+
+// A new output gets exactly the mode and access ACL that a plain create
+// (mode 0666, as fopen and a shell's redirection ask) gives in the same
+// directory under the same umask: where the directory has a default ACL,
+// that ACL in place of the umask.
+class NewOutputs : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(NewOutputs, GetWhatAPlainCreateGives) {
+  const Writer &w = GetParam();
+  struct Case {
+    const char *what;
+    std::string defaultAcl;  // none when empty
+    bool accessAcl;          // whether a new file gets an access ACL beyond its mode
+  };
+  const Case cases[] = {
+      {"no default ACL", "", false},
+      {"a default ACL that gives others nothing",
+       Acl({{kOwnerEntry, 7, kAnyId}, {kGroupEntry, 7, kAnyId}, {kOtherEntry, 0, kAnyId}}), false},
+      {"a default ACL with a named user and a mask",
+       Acl({{kOwnerEntry, 7, kAnyId}, {kUserEntry, 6, kNobody}, {kGroupEntry, 6, kAnyId}, {kMaskEntry, 6, kAnyId},
+            {kOtherEntry, 4, kAnyId}}),
+       true},
+  };
+  for (const Case &c : cases) {
+    for (mode_t mask : {022, 077}) {
+      SCOPED_TRACE(std::string(c.what) + ", umask 0" + std::to_string(mask >> 3 & 7) + std::to_string(mask & 7));
+      TempDir dir;
+      if (!c.defaultAcl.empty() &&
+          setxattr(dir.path().c_str(), "system.posix_acl_default", c.defaultAcl.data(), c.defaultAcl.size(), 0) != 0) {
+        ASSERT_EQ(errno, ENOTSUP) << strerror(errno);
+        GTEST_SKIP() << "the build tree's file system takes no ACLs";
+      }
+      const std::string plain = dir / "plain";
+      RunResult r;
+      {
+        Umask set(mask);
+        const int fd = open(plain.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0666);
+        ASSERT_GE(fd, 0) << strerror(errno);
+        close(fd);
+        r = testcommon::Run(w.name, WithOutput(w.args, OutputIn(w, dir.path())));
+      }
+      ASSERT_EQ(r.status, 0) << r.err;
+      struct stat created;
+      ASSERT_EQ(stat(plain.c_str(), &created), 0);
+      const std::map<std::string, std::string> attributes = Attributes(plain);
+      EXPECT_EQ(attributes.count("system.posix_acl_access"), c.accessAcl ? 1u : 0u);
+      std::set<std::string> outputs = Entries(dir.path());
+      outputs.erase("plain");
+      EXPECT_EQ(outputs.count(w.output), 1u);
+      for (const std::string &name : outputs) {
+        struct stat st;
+        ASSERT_EQ(stat((dir / name).c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode, created.st_mode) << name;
+        EXPECT_EQ(Attributes(dir / name), attributes) << name;
+      }
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, NewOutputs, ::testing::ValuesIn(kWriters), WriterName);
+
+// Sets an environment variable for the programs started while it lives.
+class Variable {
+ public:
+  Variable(const char *name, const std::string &value) : name_(name) {
+    const char *old = getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    setenv(name, value.c_str(), 1);
+  }
+  ~Variable() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+  Variable(const Variable &) = delete;
+  Variable &operator=(const Variable &) = delete;
+
+ private:
+  const char *name_;
+  bool had_;
+  std::string old_;
+};
+
+// A failure to give the temporary a property of the file it replaces writes
+// the file in place only where it says that the temporary may not have that
+// property.  Any other failure (a used-up quota, no room, an I/O error) ends
+// the run with the writer's message and keeps the earlier result byte for
+// byte, as the file system has just said it may not take the new one.  The
+// failures come from a library preloaded into the writer, since quotas and
+// failing disks cannot be had here.
+class FailingCall : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(FailingCall, WritesInPlaceOnlyWhereThePropertyIsRefused) {
+  const Writer &w = GetParam();
+  // fchown is called for a file of another owner, fremovexattr for an ACL
+  // the temporary inherits from its directory's default ACL and the file
+  // lacks, fsetxattr for an attribute of the file.
+  struct Case {
+    const char *call;
+    int error;
+    bool inPlace;
+  };
+  const Case cases[] = {
+      {"fchown", EDQUOT, false},      {"fchown", ENOSPC, false},    {"fchown", EIO, false},
+      {"fchown", EPERM, true},        {"fremovexattr", EDQUOT, false}, {"fsetxattr", EIO, false},
+      {"fsetxattr", EPERM, true},
+  };
+  const std::string old = CleanResult(w, "2"), result = CleanResult(w);
+  ASSERT_FALSE(old.empty());
+  ASSERT_NE(old, result);
+  // ASan wants its runtime first among the libraries a program loads; the
+  // preloaded library only passes calls on, so the order does not matter.
+  const char *sanitizer = getenv("ASAN_OPTIONS");
+  Variable asan("ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0");
+  for (const Case &c : cases) {
+    SCOPED_TRACE(std::string(c.call) + " fails with " + strerrorname_np(c.error));
+    const std::string call = c.call;
+    if (call == "fchown" && geteuid() != 0) {
+      std::printf("only root can make another user's file: %s skipped\n", c.call);
+      continue;
+    }
+    TempDir dir;
+    const std::string file = dir / w.output, out = OutputIn(w, dir.path());
+    testcommon::WriteFile(file, old);
+    if (call == "fchown") {
+      ASSERT_EQ(chown(file.c_str(), kNobody, kNogroup), 0);
+    } else if (call == "fsetxattr") {
+      if (setxattr(file.c_str(), "user.note", "keep", 4, 0) != 0)
+        GTEST_SKIP() << "the build tree's file system takes no user attributes: " << strerror(errno);
+    } else {
+      const std::string acl = AclLettingNobodyWrite();
+      if (setxattr(dir.path().c_str(), "system.posix_acl_default", acl.data(), acl.size(), 0) != 0)
+        GTEST_SKIP() << "the build tree's file system takes no ACLs: " << strerror(errno);
+    }
+    struct stat before, after;
+    ASSERT_EQ(stat(file.c_str(), &before), 0);
+    const std::map<std::string, std::string> attributes = Attributes(file);
+    const std::set<std::string> entries = Entries(dir.path());
+    RunResult r;
+    {
+      Variable preload("LD_PRELOAD", FAILING_CALL_LIBRARY), name("FAIL_CALL", c.call),
+          error("FAIL_ERRNO", std::to_string(c.error));
+      r = testcommon::Run(w.name, WithOutput(w.args, out));
+    }
+    ASSERT_EQ(stat(file.c_str(), &after), 0);
+    EXPECT_EQ(after.st_ino, before.st_ino);
+    EXPECT_EQ(after.st_uid, before.st_uid);
+    EXPECT_EQ(after.st_mode, before.st_mode);
+    EXPECT_EQ(Attributes(file), attributes);
+    if (c.inPlace) {
+      EXPECT_EQ(r.status, 0) << r.err;
+      EXPECT_TRUE(testcommon::ReadFile(file) == result) << "the file does not hold the new result";
+    } else {
+      EXPECT_EQ(r.status, 1);
+      EXPECT_EQ(r.err, Message(w.message, out));
+      EXPECT_EQ(r.out, "");
+      EXPECT_TRUE(testcommon::ReadFile(file) == old) << "the earlier result is not kept";
+      EXPECT_EQ(Entries(dir.path()), entries);
+    }
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, FailingCall, ::testing::ValuesIn(kWriters), WriterName);
 
 // A stored file replaces an earlier one completely and keeps its mode; a new
 // file gets the mode the user's umask gives; a link keeps pointing at the
@@ -524,8 +712,29 @@ TEST(StoredFile, ReplacedFilesKeepTheirOwnerAndGroup) {
   EXPECT_EQ(testcommon::ReadFile(out), testcommon::Run("voxmesh_f", {kStack, kNames, "1", "-"}).out);
 }
 
+// The signals that end a run, each of which must remove its temporary: the
+// real-time ones are known only when the program runs.
+struct EndingSignal {
+  int number;
+  const char *name;
+};
+
+const EndingSignal kEndingSignals[] = {
+    {SIGTERM, "TERM"}, {SIGINT, "INT"},   {SIGHUP, "HUP"},   {SIGQUIT, "QUIT"},   {SIGPIPE, "PIPE"},
+    {SIGALRM, "ALRM"}, {SIGUSR1, "USR1"}, {SIGUSR2, "USR2"}, {SIGXCPU, "XCPU"}, {SIGVTALRM, "VTALRM"},
+    {SIGPROF, "PROF"}, {SIGPOLL, "POLL"}, {SIGSTKFLT, "STKFLT"}, {SIGPWR, "PWR"}, {SIGRTMIN, "RTMIN"},
+    {SIGRTMAX, "RTMAX"},
+};
+
+void PrintTo(const EndingSignal &s, std::ostream *os) { *os << "SIG" << s.name; }
+
+std::string SignalName(const ::testing::TestParamInfo<EndingSignal> &info) { return info.param.name; }
+
 // Starts a program with standard output and standard error going to
-// /dev/null and the ending signals at their default actions, as from a shell.
+// /dev/null and the ending signals at their default actions and unblocked,
+// as from a shell.  A core limit of one byte keeps the signals that dump
+// core from writing one, also where cores go to a program (the kernel makes
+// none at that limit).
 pid_t Start(const std::string &program, const std::vector<std::string> &args) {
   const std::string path = testcommon::ProgramPath(program);
   std::vector<char *> argv = {const_cast<char *>(path.c_str())};
@@ -535,7 +744,18 @@ pid_t Start(const std::string &program, const std::vector<std::string> &args) {
   if (pid == 0) {
     int null = open("/dev/null", O_RDWR);
     for (int fd : {0, 1, 2}) dup2(null, fd);
-    for (int sig : {SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    sigset_t ending;
+    sigemptyset(&ending);
+    for (const EndingSignal &s : kEndingSignals) {
+      signal(s.number, SIG_DFL);
+      sigaddset(&ending, s.number);
+    }
+    sigprocmask(SIG_UNBLOCK, &ending, nullptr);
+    struct rlimit core;
+    if (getrlimit(RLIMIT_CORE, &core) == 0 && core.rlim_max != 0) {
+      core.rlim_cur = 1;
+      setrlimit(RLIMIT_CORE, &core);
+    }
     execv(path.c_str(), argv.data());
     _exit(127);
   }
@@ -555,7 +775,10 @@ std::set<std::string> Temporaries(const std::string &dir, const std::string &nam
 // The run is stopped as soon as its temporary appears and given the signal
 // while stopped, so the case does not depend on timing; a run whose
 // temporary is gone by the time it stops is tried again.
-TEST(EndingSignals, RemoveTheTemporaryAndEndTheRun) {
+class EndingSignals : public ::testing::TestWithParam<EndingSignal> {};
+
+TEST_P(EndingSignals, RemoveTheTemporaryAndEndTheRun) {
+  const int sig = GetParam().number;
   TempDir dir;
   // A large class image keeps the temporary open for a while.
   testcommon::Image img = testcommon::MakeImage(2500, 2500, 8, 0);
@@ -564,49 +787,48 @@ TEST(EndingSignals, RemoveTheTemporaryAndEndTheRun) {
   const std::string image = dir / "big.tif";
   testcommon::WriteTiff(image, img);
   const std::string out = dir / "classes.tif";
-  for (int sig : {SIGTERM, SIGINT, SIGHUP}) {
-    SCOPED_TRACE(strsignal(sig));
-    bool caught = false;
-    for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
-      testcommon::WriteFile(out, "an earlier result");
-      int watch = inotify_init1(IN_CLOEXEC);
-      ASSERT_GE(watch, 0);
-      ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
-      pid_t pid = Start("pixhull", {image, "1", out});
-      ASSERT_GT(pid, 0);
-      // Waits for the temporary to be created, then stops the run.
-      alignas(struct inotify_event) char events[4096];
-      struct pollfd fd = {watch, POLLIN, 0};
-      bool created = false;
-      while (!created && poll(&fd, 1, 20000) > 0) {
-        ssize_t n = read(watch, events, sizeof events);
-        for (ssize_t at = 0; at < n;) {
-          const struct inotify_event *e = reinterpret_cast<const struct inotify_event *>(events + at);
-          if (e->len > 0 && std::string(e->name).rfind("classes.tif.", 0) == 0) created = true;
-          at += static_cast<ssize_t>(sizeof *e + e->len);
-        }
+  bool caught = false;
+  for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
+    testcommon::WriteFile(out, "an earlier result");
+    int watch = inotify_init1(IN_CLOEXEC);
+    ASSERT_GE(watch, 0);
+    ASSERT_GE(inotify_add_watch(watch, dir.path().c_str(), IN_CREATE), 0);
+    pid_t pid = Start("pixhull", {image, "1", out});
+    ASSERT_GT(pid, 0);
+    // Waits for the temporary to be created, then stops the run.
+    alignas(struct inotify_event) char events[4096];
+    struct pollfd fd = {watch, POLLIN, 0};
+    bool created = false;
+    while (!created && poll(&fd, 1, 20000) > 0) {
+      ssize_t n = read(watch, events, sizeof events);
+      for (ssize_t at = 0; at < n;) {
+        const struct inotify_event *e = reinterpret_cast<const struct inotify_event *>(events + at);
+        if (e->len > 0 && std::string(e->name).rfind("classes.tif.", 0) == 0) created = true;
+        at += static_cast<ssize_t>(sizeof *e + e->len);
       }
-      close(watch);
-      ASSERT_TRUE(created);
-      kill(pid, SIGSTOP);
-      int status = 0;
-      ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
-      const bool signalled = WIFSTOPPED(status) && !Temporaries(dir.path(), "classes.tif").empty();
-      if (signalled) kill(pid, sig);
-      kill(pid, SIGCONT);
-      if (WIFSTOPPED(status)) {
-        ASSERT_EQ(waitpid(pid, &status, 0), pid);
-      }
-      // Whatever the moment, no temporary stays; a signal that came while
-      // the file was renamed into place leaves the complete result.
-      EXPECT_EQ(Temporaries(dir.path(), "classes.tif"), std::set<std::string>{});
-      if (!signalled) continue;
-      EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
-      caught = testcommon::ReadFile(out) == "an earlier result";
     }
-    EXPECT_TRUE(caught) << "no run was stopped while its temporary was being written";
+    close(watch);
+    ASSERT_TRUE(created);
+    kill(pid, SIGSTOP);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, WUNTRACED), pid);
+    const bool signalled = WIFSTOPPED(status) && !Temporaries(dir.path(), "classes.tif").empty();
+    if (signalled) kill(pid, sig);
+    kill(pid, SIGCONT);
+    if (WIFSTOPPED(status)) {
+      ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    }
+    // Whatever the moment, no temporary stays; a signal that came while
+    // the file was renamed into place leaves the complete result.
+    EXPECT_EQ(Temporaries(dir.path(), "classes.tif"), std::set<std::string>{});
+    if (!signalled) continue;
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == sig) << status;
+    caught = testcommon::ReadFile(out) == "an earlier result";
   }
+  EXPECT_TRUE(caught) << "no run was stopped while its temporary was being written";
 }
+
+INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, ::testing::ValuesIn(kEndingSignals), SignalName);
 
 // A copy of the bundled stack with its own name file, in a scratch directory.
 void CopyStack(const std::string &to, const std::string &names) {
