@@ -313,6 +313,21 @@ void Horizons(int iv, int jv, int& ie, int& je, bool knownLeft,
   }
 }
 
+// Gives edge E face t on its F1 side (onF1) or its F2 side, with the edges
+// that follow it there (W1 or W3) and precede it (W4 or W2).
+inline void JoinFace(int E, bool onF1, int t, int after, int before,
+                     const CHULL3_Cells& S) {
+  if (onF1) {
+    S.W1(E) = after;
+    S.W4(E) = before;
+    S.F1(E) = t;
+  } else {
+    S.W3(E) = after;
+    S.W2(E) = before;
+    S.F2(E) = t;
+  }
+}
+
 // Wraps the band of triangles around both hulls from the bridge (IB, JB)
 // and returns its first edge e0.  Band edges are marked 3, the seam edges
 // they pass 2, the band's triangles 3.
@@ -355,21 +370,17 @@ int Band(int IB, int JB, CHULL3_Vec X, CHULL3_Vec Y, CHULL3_Vec Z,
       enew = KNEWE(S);
       W.EMARK(enew) = 3;
     }
-    S.F2(enew) = f;
-    S.F1(eprev) = f;
     S.FEDGE(f) = enew;
     S.V1(enew) = iv;
     S.V2(enew) = jv;
+    // The triangle f runs enew, eprev, ie after a left advance and eprev,
+    // enew, je after a right one.
     if (left) {
-      S.W2(enew) = ie;
-      S.W1(eprev) = ie;
-      S.W3(enew) = eprev;
-      S.W4(eprev) = enew;
+      JoinFace(enew, false, f, eprev, ie, S);
+      JoinFace(eprev, true, f, ie, enew, S);
     } else {
-      S.W3(enew) = je;
-      S.W4(eprev) = je;
-      S.W2(enew) = eprev;
-      S.W1(eprev) = enew;
+      JoinFace(enew, false, f, je, eprev, S);
+      JoinFace(eprev, true, f, enew, je, S);
     }
     if (closed) return e0;
     eprev = enew;
@@ -476,21 +487,6 @@ void RemoveHidden(int e0, int IB, int JB, const CHULL3_Work& W,
 // ---------------------------------------------------------------------------
 // The seam and the rings.
 
-// Gives the seam edge E face t on its F1 side (onF1) or its F2 side, with
-// the edges that follow it there (W1 or W3) and precede it (W4 or W2).
-inline void JoinSeam(int E, bool onF1, int t, int after, int before,
-                     const CHULL3_Cells& S) {
-  if (onF1) {
-    S.W1(E) = after;
-    S.W4(E) = before;
-    S.F1(E) = t;
-  } else {
-    S.W3(E) = after;
-    S.W2(E) = before;
-    S.F2(E) = t;
-  }
-}
-
 // Wires the seam edges to the band's triangles in the order of
 // construction.  Every band vertex gets a band edge as VEDGE here, which
 // ends the band's VEDGE rule and leaves each vertex one of its own edges,
@@ -512,11 +508,11 @@ void WireSeam(int e0, const CHULL3_Work& W, const CHULL3_Cells& S,
     if (W.EMARK(S.W1(D)) == 3) {
       next = S.W1(D);
       seam = S.W4(D);
-      JoinSeam(seam, S.V1(seam) == S.V2(D), t, D, next, S);
+      JoinFace(seam, S.V1(seam) == S.V2(D), t, D, next, S);
     } else {
       next = S.W4(D);
       seam = S.W1(D);
-      JoinSeam(seam, S.V1(seam) != S.V1(D), t, next, D, S);
+      JoinFace(seam, S.V1(seam) != S.V1(D), t, next, D, S);
     }
     if (marksClear) {
       // e0 keeps its mark until the last triangle has read it.
