@@ -5,14 +5,15 @@
 // renamed over it only once every byte has reached the file and the file is
 // closed.  A run that fails before that removes the temporary, so it leaves
 // neither a half-written file nor a damaged earlier result of the same name;
-// so does a run ended by any signal that ends a process, but SIGKILL and
-// those of a fault in the program itself.  A new file is created as a plain
-// create makes it, with the mode or ACL its directory gives; a temporary that
-// replaces a file takes that file's owner, group, mode, access ACL and
-// extended attributes.  Where a rename would change more than the bytes (a
-// file with other hard links, or one whose owner, group or attributes the
-// temporary may not take) or no new file may be made in the directory, the
-// file is written in place instead, as a plain create-or-replace writes it.
+// so does a run ended by any signal at its default action that ends a
+// process, but SIGKILL and those of a fault in the program itself.  A new
+// file is created as a plain create makes it, with the mode or ACL its
+// directory gives; a temporary that replaces a file takes that file's
+// owner, group, mode, access ACL and extended attributes.  Where a rename
+// would change more than the bytes (a file with other hard links, or one
+// whose owner, group or attributes the temporary may not take) or no new
+// file may be made in the directory, the file is written in place instead,
+// as a plain create-or-replace writes it.
 // Where a temporary cannot be made or cannot take the likeness for any other
 // reason (a full file system or quota, say), nothing is written and the
 // earlier file stays.
@@ -90,8 +91,10 @@ void RemoveAndResignal(int sig) {
   raise(sig);
 }
 
-// A run started with one of these signals ignored (nohup, a background job)
-// keeps it ignored.
+// Only a signal at its default action is taken over.  One ignored at start
+// (nohup, a background job) stays ignored; one with a handler at start was
+// given it inside this process before main, since exec resets handlers, by
+// a profiler's start-up code or a host's timer, and keeps it.
 void CatchEndingSignals() {
   struct sigaction action;
   memset(&action, 0, sizeof action);
@@ -100,7 +103,8 @@ void CatchEndingSignals() {
   action.sa_flags = SA_RESETHAND;
   ForEachEndingSignal([&](int sig) {
     struct sigaction old;
-    if (sigaction(sig, nullptr, &old) == 0 && old.sa_handler != SIG_IGN) sigaction(sig, &action, nullptr);
+    if (sigaction(sig, nullptr, &old) == 0 && (old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler == SIG_DFL)
+      sigaction(sig, &action, nullptr);
   });
 }
 

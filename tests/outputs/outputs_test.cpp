@@ -448,6 +448,14 @@ class Variable {
   std::string old_;
 };
 
+// ASan wants its runtime first among the libraries a program loads; the
+// libraries preloaded here only pass calls on or set signal actions, so the
+// order does not matter to them.
+Variable PreloadAllowed() {
+  const char *sanitizer = getenv("ASAN_OPTIONS");
+  return Variable("ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0");
+}
+
 // A failure to give the temporary a property of the file it replaces writes
 // the file in place only where it says that the temporary may not have that
 // property.  Any other failure (a used-up quota, no room, an I/O error) ends
@@ -475,10 +483,7 @@ TEST_P(FailingCall, WritesInPlaceOnlyWhereThePropertyIsRefused) {
   const std::string old = CleanResult(w, "2"), result = CleanResult(w);
   ASSERT_FALSE(old.empty());
   ASSERT_NE(old, result);
-  // ASan wants its runtime first among the libraries a program loads; the
-  // preloaded library only passes calls on, so the order does not matter.
-  const char *sanitizer = getenv("ASAN_OPTIONS");
-  Variable asan("ASAN_OPTIONS", std::string(sanitizer != nullptr ? sanitizer : "") + ":verify_asan_link_order=0");
+  const Variable asan = PreloadAllowed();
   for (const Case &c : cases) {
     SCOPED_TRACE(std::string(c.call) + " fails with " + strerrorname_np(c.error));
     const std::string call = c.call;
@@ -770,6 +775,17 @@ std::set<std::string> Temporaries(const std::string &dir, const std::string &nam
   return found;
 }
 
+// A side x side image in dir whose class 1 is a sparse lattice of pixels,
+// so that pixhull takes a while to write its class image.
+std::string LargeImage(const TempDir &dir, int side) {
+  testcommon::Image img = testcommon::MakeImage(side, side, 8, 0);
+  for (int y = 0; y < img.height; ++y)
+    for (int x = 0; x < img.width; ++x) img.at(x, y) = static_cast<uint16_t>((x * 7 + y * 13) % 11 == 0);
+  const std::string image = dir / "big.tif";
+  testcommon::WriteTiff(image, img);
+  return image;
+}
+
 // An ending signal that comes while the result is being written removes the
 // temporary, and the run ends as that signal ends it, the earlier file kept.
 // The run is stopped as soon as its temporary appears and given the signal
@@ -781,11 +797,7 @@ TEST_P(EndingSignals, RemoveTheTemporaryAndEndTheRun) {
   const int sig = GetParam().number;
   TempDir dir;
   // A large class image keeps the temporary open for a while.
-  testcommon::Image img = testcommon::MakeImage(2500, 2500, 8, 0);
-  for (int y = 0; y < img.height; ++y)
-    for (int x = 0; x < img.width; ++x) img.at(x, y) = static_cast<uint16_t>((x * 7 + y * 13) % 11 == 0);
-  const std::string image = dir / "big.tif";
-  testcommon::WriteTiff(image, img);
+  const std::string image = LargeImage(dir, 2500);
   const std::string out = dir / "classes.tif";
   bool caught = false;
   for (int attempt = 0; attempt < 20 && !caught; ++attempt) {
@@ -829,6 +841,102 @@ TEST_P(EndingSignals, RemoveTheTemporaryAndEndTheRun) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, ::testing::ValuesIn(kEndingSignals), SignalName);
+
+// The timers that a profiler or a host sets ticking before main, each with
+// a handler for its signal; the real-time one's handler takes the signal's
+// information.
+struct StartupTimer {
+  int number;
+  const char *name;
+  const char *clock;
+};
+
+const StartupTimer kStartupTimers[] = {
+    {SIGPROF, "PROF", "prof"},
+    {SIGALRM, "ALRM", "real"},
+    {SIGVTALRM, "VTALRM", "virtual"},
+    {SIGRTMIN + 1, "RTMIN+1", "posix"},
+};
+
+// Every file in dir by name, with its bytes.
+std::map<std::string, std::string> Files(const std::string &dir) {
+  std::map<std::string, std::string> files;
+  for (const std::string &name : Entries(dir)) files[name] = testcommon::ReadFile(dir + "/" + name);
+  return files;
+}
+
+// Runs w writing into a fresh directory, with the library that sets the
+// timer's handler and ignores SIGHUP preloaded when timer is given; the run's
+// result, the files it left and the library's report.
+struct TimedRun {
+  RunResult run;
+  std::map<std::string, std::string> files;
+  std::string report;
+};
+
+TimedRun RunWithTimer(const char *program, const std::vector<std::string> &args, const char *output,
+                      const StartupTimer *timer) {
+  TempDir dir, scratch;
+  const std::string out = std::string(program) == "voxhull_f" ? dir.path() : dir / output;
+  TimedRun result;
+  if (timer == nullptr) {
+    result.run = testcommon::Run(program, WithOutput(args, out));
+  } else {
+    const Variable asan = PreloadAllowed();
+    Variable preload("LD_PRELOAD", STARTUP_HANDLERS_LIBRARY), number("TICK_SIGNAL", std::to_string(timer->number)),
+        clock("TICK_CLOCK", timer->clock), report("TICK_REPORT", scratch / "report");
+    result.run = testcommon::Run(program, WithOutput(args, out));
+    // A run the timer ended wrote no report.
+    if (access((scratch / "report").c_str(), F_OK) == 0) result.report = testcommon::ReadFile(scratch / "report");
+  }
+  result.files = Files(dir.path());
+  return result;
+}
+
+// A handler that something else set before main (a profiler's start-up
+// code, a host's watchdog) stays in place, and so does a signal ignored at
+// start: with its timer ticking every millisecond, each writer's run ends as
+// it ends alone, its result complete and no temporary left.
+class StartupHandlers : public ::testing::TestWithParam<Writer> {};
+
+TEST_P(StartupHandlers, StayInPlaceAndTheRunEndsAsAlone) {
+  const Writer &w = GetParam();
+  const TimedRun alone = RunWithTimer(w.name, w.args, w.output, nullptr);
+  ASSERT_EQ(alone.run.status, 0) << alone.run.err;
+  ASSERT_FALSE(alone.files.empty());
+  for (const StartupTimer &timer : kStartupTimers) {
+    SCOPED_TRACE(std::string("SIG") + timer.name);
+    const TimedRun timed = RunWithTimer(w.name, w.args, w.output, &timer);
+    EXPECT_EQ(timed.run.status, 0) << timed.run.err;
+    EXPECT_EQ(timed.run.out, alone.run.out);
+    EXPECT_EQ(timed.run.err, alone.run.err);
+    EXPECT_TRUE(timed.files == alone.files) << "the files differ from the run alone";
+    EXPECT_EQ(timed.report.substr(0, timed.report.rfind(',')), "handler kept, SIGHUP ignored");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Writers, StartupHandlers, ::testing::ValuesIn(kWriters), WriterName);
+
+// A large image keeps pixhull writing its class image through many ticks.
+TEST(StartupHandlers, ALargeImageIsWrittenThroughTheTicks) {
+  TempDir dir;
+  const std::string image = LargeImage(dir, 3000);
+  const std::vector<std::string> args = {image, "1", "OUT"};
+  const TimedRun alone = RunWithTimer("pixhull", args, "classes.tif", nullptr);
+  ASSERT_EQ(alone.run.status, 0) << alone.run.err;
+  for (const StartupTimer &timer : kStartupTimers) {
+    SCOPED_TRACE(std::string("SIG") + timer.name);
+    const TimedRun timed = RunWithTimer("pixhull", args, "classes.tif", &timer);
+    EXPECT_EQ(timed.run.status, 0) << timed.run.err;
+    EXPECT_EQ(timed.run.out, alone.run.out);
+    EXPECT_EQ(timed.run.err, "");
+    EXPECT_TRUE(timed.files == alone.files) << "the files differ from the run alone";
+    const size_t comma = timed.report.rfind(',');
+    ASSERT_NE(comma, std::string::npos) << timed.report;
+    EXPECT_EQ(timed.report.substr(0, comma), "handler kept, SIGHUP ignored");
+    EXPECT_GT(atoi(timed.report.c_str() + comma + 1), 0) << "no tick came during the run";
+  }
+}
 
 // A copy of the bundled stack with its own name file, in a scratch directory.
 void CopyStack(const std::string &to, const std::string &names) {
