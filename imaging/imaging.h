@@ -125,9 +125,9 @@ int FinishOutput();
 // names), which CommitOutputFile renames into place with the mode, owner,
 // group, access ACL and extended attributes of the file it replaces, or, for
 // a new file, with what a plain create gives it there.  A run that ends
-// before that (any exit, fatal or not, or any signal that ends a process but
-// SIGKILL and the signals of a fault in the program) removes the temporary,
-// so an earlier file of that name stays as it was.  A device or pipe, a file
+// before that (any exit, fatal or not, or any signal at its default action
+// that ends a process but SIGKILL and the signals of a fault in the program)
+// removes the temporary, so an earlier file of that name stays as it was.  A device or pipe, a file
 // with several hard links, a file whose owner or attributes the temporary may
 // not take, and a file in a directory that takes no new file are written in
 // place.  Returns null when no file can be opened, for an existing file the

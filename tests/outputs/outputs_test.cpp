@@ -846,16 +846,15 @@ INSTANTIATE_TEST_SUITE_P(Signals, EndingSignals, ::testing::ValuesIn(kEndingSign
 // a handler for its signal; the real-time one's handler takes the signal's
 // information.
 struct StartupTimer {
-  int number;
-  const char *name;
+  EndingSignal signal;
   const char *clock;
 };
 
 const StartupTimer kStartupTimers[] = {
-    {SIGPROF, "PROF", "prof"},
-    {SIGALRM, "ALRM", "real"},
-    {SIGVTALRM, "VTALRM", "virtual"},
-    {SIGRTMIN + 1, "RTMIN+1", "posix"},
+    {{SIGPROF, "PROF"}, "prof"},
+    {{SIGALRM, "ALRM"}, "real"},
+    {{SIGVTALRM, "VTALRM"}, "virtual"},
+    {{SIGRTMIN + 1, "RTMIN+1"}, "posix"},
 };
 
 // Every file in dir by name, with its bytes.
@@ -874,23 +873,47 @@ struct TimedRun {
   std::string report;
 };
 
-TimedRun RunWithTimer(const char *program, const std::vector<std::string> &args, const char *output,
-                      const StartupTimer *timer) {
+TimedRun RunWithTimer(const Writer &w, const StartupTimer *timer) {
   TempDir dir, scratch;
-  const std::string out = std::string(program) == "voxhull_f" ? dir.path() : dir / output;
+  const std::vector<std::string> args = WithOutput(w.args, OutputIn(w, dir.path()));
   TimedRun result;
   if (timer == nullptr) {
-    result.run = testcommon::Run(program, WithOutput(args, out));
+    result.run = testcommon::Run(w.name, args);
   } else {
     const Variable asan = PreloadAllowed();
-    Variable preload("LD_PRELOAD", STARTUP_HANDLERS_LIBRARY), number("TICK_SIGNAL", std::to_string(timer->number)),
-        clock("TICK_CLOCK", timer->clock), report("TICK_REPORT", scratch / "report");
-    result.run = testcommon::Run(program, WithOutput(args, out));
+    Variable preload("LD_PRELOAD", STARTUP_HANDLERS_LIBRARY),
+        number("TICK_SIGNAL", std::to_string(timer->signal.number)), clock("TICK_CLOCK", timer->clock),
+        report("TICK_REPORT", scratch / "report");
+    result.run = testcommon::Run(w.name, args);
     // A run the timer ended wrote no report.
     if (access((scratch / "report").c_str(), F_OK) == 0) result.report = testcommon::ReadFile(scratch / "report");
   }
   result.files = Files(dir.path());
   return result;
+}
+
+// Runs w under each startup timer: every run must end as the run alone
+// ends, with the same output and files and no temporary, and find the
+// library's handler and ignored SIGHUP still in place at its exit; with
+// mustTick, its handler must also have seen the timer tick.
+void ExpectTimedRunsAsAlone(const Writer &w, bool mustTick) {
+  const TimedRun alone = RunWithTimer(w, nullptr);
+  ASSERT_EQ(alone.run.status, 0) << alone.run.err;
+  ASSERT_EQ(alone.run.err, "");
+  ASSERT_FALSE(alone.files.empty());
+  for (const StartupTimer &timer : kStartupTimers) {
+    SCOPED_TRACE(std::string("SIG") + timer.signal.name);
+    const TimedRun timed = RunWithTimer(w, &timer);
+    EXPECT_EQ(timed.run.status, 0) << timed.run.err;
+    EXPECT_EQ(timed.run.out, alone.run.out);
+    EXPECT_EQ(timed.run.err, alone.run.err);
+    EXPECT_TRUE(timed.files == alone.files) << "the files differ from the run alone";
+    const size_t comma = timed.report.rfind(',');
+    EXPECT_EQ(timed.report.substr(0, comma), "handler kept, SIGHUP ignored");
+    if (mustTick && comma != std::string::npos) {
+      EXPECT_GT(atoi(timed.report.c_str() + comma + 1), 0) << "no tick came during the run";
+    }
+  }
 }
 
 // A handler that something else set before main (a profiler's start-up
@@ -899,43 +922,15 @@ TimedRun RunWithTimer(const char *program, const std::vector<std::string> &args,
 // it ends alone, its result complete and no temporary left.
 class StartupHandlers : public ::testing::TestWithParam<Writer> {};
 
-TEST_P(StartupHandlers, StayInPlaceAndTheRunEndsAsAlone) {
-  const Writer &w = GetParam();
-  const TimedRun alone = RunWithTimer(w.name, w.args, w.output, nullptr);
-  ASSERT_EQ(alone.run.status, 0) << alone.run.err;
-  ASSERT_FALSE(alone.files.empty());
-  for (const StartupTimer &timer : kStartupTimers) {
-    SCOPED_TRACE(std::string("SIG") + timer.name);
-    const TimedRun timed = RunWithTimer(w.name, w.args, w.output, &timer);
-    EXPECT_EQ(timed.run.status, 0) << timed.run.err;
-    EXPECT_EQ(timed.run.out, alone.run.out);
-    EXPECT_EQ(timed.run.err, alone.run.err);
-    EXPECT_TRUE(timed.files == alone.files) << "the files differ from the run alone";
-    EXPECT_EQ(timed.report.substr(0, timed.report.rfind(',')), "handler kept, SIGHUP ignored");
-  }
-}
+TEST_P(StartupHandlers, StayInPlaceAndTheRunEndsAsAlone) { ExpectTimedRunsAsAlone(GetParam(), false); }
 
 INSTANTIATE_TEST_SUITE_P(Writers, StartupHandlers, ::testing::ValuesIn(kWriters), WriterName);
 
 // A large image keeps pixhull writing its class image through many ticks.
 TEST(StartupHandlers, ALargeImageIsWrittenThroughTheTicks) {
   TempDir dir;
-  const std::string image = LargeImage(dir, 3000);
-  const std::vector<std::string> args = {image, "1", "OUT"};
-  const TimedRun alone = RunWithTimer("pixhull", args, "classes.tif", nullptr);
-  ASSERT_EQ(alone.run.status, 0) << alone.run.err;
-  for (const StartupTimer &timer : kStartupTimers) {
-    SCOPED_TRACE(std::string("SIG") + timer.name);
-    const TimedRun timed = RunWithTimer("pixhull", args, "classes.tif", &timer);
-    EXPECT_EQ(timed.run.status, 0) << timed.run.err;
-    EXPECT_EQ(timed.run.out, alone.run.out);
-    EXPECT_EQ(timed.run.err, "");
-    EXPECT_TRUE(timed.files == alone.files) << "the files differ from the run alone";
-    const size_t comma = timed.report.rfind(',');
-    ASSERT_NE(comma, std::string::npos) << timed.report;
-    EXPECT_EQ(timed.report.substr(0, comma), "handler kept, SIGHUP ignored");
-    EXPECT_GT(atoi(timed.report.c_str() + comma + 1), 0) << "no tick came during the run";
-  }
+  const Writer pixhull = {"pixhull", {LargeImage(dir, 3000), "1", "OUT"}, "classes.tif", "OUT : file not stored.\n"};
+  ExpectTimedRunsAsAlone(pixhull, true);
 }
 
 // A copy of the bundled stack with its own name file, in a scratch directory.
